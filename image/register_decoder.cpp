@@ -1,0 +1,126 @@
+#include "image/register_decoder.h"
+
+#include "image/register_map.h"
+#include "image/register_rules.h"
+#include "image/status_indicators.h"
+
+namespace orna {
+namespace {
+
+constexpr int kFirstFixedPort = 11;
+
+std::uint8_t LowByte(std::uint16_t value) { return static_cast<std::uint8_t>(value & 0xFF); }
+
+bool LettersMatch(std::uint16_t value, char high, char low) {
+  return (value >> 8) == static_cast<unsigned char>(high) &&
+         LowByte(value) == static_cast<unsigned char>(low);
+}
+
+}  // namespace
+
+void RegisterDecoder::DecodeRegister(int reg, std::uint16_t value) {
+  if (reg >= kRegPortConfigFirst && reg <= kRegPortConfigLast) {
+    DecodePortConfig(reg, value);
+  } else if (reg >= kRegPortStatusFirst && reg <= kRegPortStatusLast) {
+    image_.PortStatus[reg - kRegPortStatusFirst] = value;
+    ShowPortStatus(reg - kRegPortStatusFirst + 1, value);
+  } else {
+    switch (reg) {
+      case kRegRelayControl: image_.RelayControl = value; break;
+      case kRegRelayActivationTime: image_.RelayActivationTime = value; break;
+      case kRegPortMonitorLow: UnpackMonitorChoices(value, 0, image_.PortMonitorChoice); break;
+      case kRegPortMonitorHigh: UnpackMonitorChoices(value, 8, image_.PortMonitorChoice); break;
+      case kRegQosConfig: image_.QosConfig = value; break;
+      case kRegAdvancedConfig: image_.AdvancedConfig = value; break;
+      case kRegTrunkStatus: ShowTrunkStatus(value); break;
+      case kRegRelayStatus: ShowRelayStatus(value); break;
+      case kRegIdentLetters12:
+      case kRegIdentLetters34: JudgeIdentification(reg, value); break;
+      case kRegModelCode: image_.ModelCode = LowByte(value); break;
+      case kRegFirmwareCode: image_.FirmwareCode = LowByte(value); break;
+      default: break;  // not a register the program keeps
+    }
+  }
+}
+
+void RegisterDecoder::DecodePortConfig(int port, std::uint16_t value) {
+  const int index = port - 1;
+  image_.PortConfig[index] = value;
+  image_.PortFlowControl[index] = (value & kPortFlowControl) ? 1 : 0;
+  const bool fixedPort = port == kFirstFixedPort || port == kFirstFixedPort + 1;
+  if (!fixedPort || IsSixteenPortModel(image_.ModelCode)) {
+    image_.PortSpeedDuplex[index] = static_cast<std::uint8_t>(SpeedDuplexChoice(value));
+  } else if (IsTwelvePortModel(image_.ModelCode)) {
+    if (const auto choice = FixedPortChoice(value)) {
+      image_.PortSpeedDuplex[index] = static_cast<std::uint8_t>(*choice);
+    }
+  }
+  // With no known model the fixed ports' choice is left as it was.
+}
+
+void RegisterDecoder::ShowPortStatus(int port, std::uint16_t word) {
+  const PortIndicatorIds& ids = kPortIndicators[port - 1];
+  const bool full = word & kStatusFullDuplex;
+  int lamp = kBitmapLampBlack;
+  const char* text = kTextNoLink;
+  if (word & kStatusLink) {
+    const bool fast = word & kStatus100Mbps;
+    lamp = fast ? kBitmapLampGreen : kBitmapLampYellow;
+    text = fast ? (full ? "100Mbps Full Duplex" : "100Mbps Half Duplex")
+                : (full ? "10Mbps Full Duplex" : "10Mbps Half Duplex");
+  }
+  mainWindow_.SetBitmap(ids.lamp, lamp);
+  mainWindow_.SetText(ids.statusText, text);
+  // A fault stays marked until Clear Faults blanks the cells; a word
+  // without the fault bit leaves the cell alone.
+  if (word & kStatusFault) {
+    mainWindow_.SetText(ids.faultCell, "");
+    mainWindow_.SetBackground(ids.faultCell, ui::Colour::Red);
+  }
+}
+
+void RegisterDecoder::ShowTrunkStatus(std::uint16_t value) {
+  for (std::size_t group = 0; group < kTrunkLamps.size(); ++group) {
+    const bool active = value & (1U << group);
+    mainWindow_.SetBitmap(kTrunkLamps[group], active ? kBitmapLampGreen : kBitmapLampBlack);
+  }
+}
+
+void RegisterDecoder::ShowRelayStatus(std::uint16_t value) {
+  const bool active = value & 1U;
+  mainWindow_.SetBitmap(kRelayLamp, active ? kBitmapLampYellow : kBitmapLampBlack);
+  mainWindow_.SetText(kRelayText, active ? kTextRelayActive : kTextRelayInactive);
+}
+
+void RegisterDecoder::JudgeIdentification(int reg, std::uint16_t value) {
+  if (reg == kRegIdentLetters12) {
+    if (LettersMatch(value, kIdentLetters[0], kIdentLetters[1])) image_.SwitchIdentified = 1;
+  } else if (image_.SwitchIdentified == 1) {
+    image_.SwitchIdentified = LettersMatch(value, kIdentLetters[2], kIdentLetters[3]) ? 1 : 0;
+  }
+}
+
+void RegisterDecoder::OnWriteAcknowledged(int reg, std::uint16_t value) {
+  switch (reg) {
+    case kRegSlaveAddress:
+      // Follow the switch only when it echoes the address the user asked for.
+      if (static_cast<std::int32_t>(value) == image_.RequestedSlaveAddress) {
+        image_.SlaveAddress = LowByte(value);
+      }
+      break;
+    case kRegSaveNvm:
+      if (value == 1) {
+        ui::MessageBoxSpec box;
+        box.text = kTextNvmSaved;
+        box.caption = kCaptionNvmSaved;
+        mainWindow_.MessageBox(box);
+      }
+      break;
+    case kRegFactoryDefaults:
+      if (value == 1) ApplyFactoryDefaults(image_);
+      break;
+    default: break;
+  }
+}
+
+}  // namespace orna

@@ -1,0 +1,55 @@
+#pragma once
+// An in-memory serial device for tests and for the in-process simulated
+// switch: writes go to a callback, replies are delivered into the input
+// queue by whoever plays the other end.
+
+#include <deque>
+#include <functional>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "link/serial_backend.h"
+
+namespace orna {
+
+class MemorySerialBackend : public SerialBackend {
+ public:
+  using WriteHandler = std::function<void(const std::vector<std::uint8_t>&)>;
+
+  // Device paths that exist; Open of any other path fails with NoSuchDevice.
+  void AddDevice(const std::string& path) { devices_.insert(path); }
+  // Marks a device as held by another program (Open fails with Busy).
+  void SetBusy(const std::string& path, bool busy);
+  void OnWrite(WriteHandler handler) { onWrite_ = std::move(handler); }
+  void Deliver(const std::vector<std::uint8_t>& bytes);
+  // Simulates the adapter being pulled out: reads and writes fail.
+  void Vanish() { vanished_ = true; }
+  void FailNextWrite() { failNextWrite_ = true; }
+
+  bool IsOpen() const { return !openDevice_.empty(); }
+  const std::string& OpenDevice() const { return openDevice_; }
+  const SerialLineSettings& Applied() const { return applied_; }
+  const std::vector<std::vector<std::uint8_t>>& Written() const { return written_; }
+  std::size_t Pending() const { return input_.size(); }
+
+  bool Open(const std::string& device, OpenError& error) override;
+  bool Apply(const SerialLineSettings& settings) override;
+  int BytesWaiting() override;
+  int ReadByte() override;
+  bool Write(const std::uint8_t* data, std::size_t length) override;
+  void Close() override;
+
+ private:
+  std::set<std::string> devices_;
+  std::set<std::string> busy_;
+  std::string openDevice_;
+  SerialLineSettings applied_{};
+  std::deque<std::uint8_t> input_;
+  std::vector<std::vector<std::uint8_t>> written_;
+  WriteHandler onWrite_;
+  bool vanished_ = false;
+  bool failNextWrite_ = false;
+};
+
+}  // namespace orna

@@ -1,0 +1,68 @@
+#pragma once
+// The small window layer the program's logic talks to. A window is a dialog
+// built from a template; its controls are addressed by their resource ids.
+// ui/qt/ implements it with Qt widgets, ui/sim/ in virtual time for tests.
+
+#include <string>
+#include <string_view>
+
+namespace orna::ui {
+
+// Background of a static control: the fault cells and the signal bars.
+enum class Colour { Default, Red, Green };
+
+enum class Icon { None, Error, Warning, Question };
+enum class Buttons { Ok, YesNo };
+
+// Results of message boxes and modal runs.
+inline constexpr int IDOK = 1;
+inline constexpr int IDCANCEL = 2;
+inline constexpr int IDYES = 6;
+inline constexpr int IDNO = 7;
+
+struct MessageBoxSpec {
+  std::string text;
+  std::string caption;
+  Buttons buttons = Buttons::Ok;
+  Icon icon = Icon::None;
+  int defaultButton = 0;   // IDYES, IDNO, or 0 for the first button
+  std::string detail;      // secondary text, e.g. why a port did not open
+};
+
+class Window {
+ public:
+  virtual ~Window() = default;
+
+  // Controls.
+  virtual void SetText(int id, std::string_view text) = 0;
+  virtual std::string Text(int id) const = 0;
+  virtual void Enable(int id, bool enabled) = 0;
+  virtual bool IsEnabled(int id) const = 0;
+  virtual void SetCheck(int id, bool checked) = 0;
+  virtual bool IsChecked(int id) const = 0;
+  // List selection; -1 for none.
+  virtual void SetSelection(int id, int index) = 0;
+  virtual int Selection(int id) const = 0;
+  // Picture control: shows the bitmap resource with that id.
+  virtual void SetBitmap(int id, int bitmapResource) = 0;
+  // Static control background, kept until changed again.
+  virtual void SetBackground(int id, Colour colour) = 0;
+
+  // The window itself.
+  virtual void SetTitle(std::string_view title) = 0;
+  virtual void EnableMenuPosition(int position, bool enabled) = 0;
+  virtual void EnableMenuCommand(int command, bool enabled) = 0;
+  virtual void RedrawMenuBar() = 0;
+  // Modal; its nested loop keeps every window's timers running.
+  virtual int MessageBox(const MessageBoxSpec& box) = 0;
+  virtual void SetTimer(int id, int periodMs) = 0;
+  virtual void KillTimer(int id) = 0;
+  virtual void EndDialog(int result) = 0;
+
+  // The busy cursor, counted like the platform's wait cursor.
+  virtual void BeginWaitCursor() = 0;
+  virtual void RestoreWaitCursor() = 0;
+  virtual void EndWaitCursor() = 0;
+};
+
+}  // namespace orna::ui
