@@ -1,0 +1,155 @@
+#include "link/posix_serial_backend.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/file.h>
+#include <sys/ioctl.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <cstring>
+
+#include "link/device_group_hint.h"
+#include "link/termios_settings.h"
+
+namespace orna {
+namespace {
+
+// How long a write may wait in total for room in the output queue.
+constexpr std::chrono::milliseconds kWriteBudget{2000};
+
+void FillOpenFailure(int err, const std::string& device, OpenError& error) {
+  switch (err) {
+    case ENOENT: case ENXIO: case ENODEV:
+      error.kind = OpenFailure::NoSuchDevice;
+      break;
+    case EACCES: case EPERM:
+      error.kind = OpenFailure::PermissionDenied;
+      error.detail = DeviceGroupHint(device);
+      break;
+    case EBUSY:
+      error.kind = OpenFailure::Busy;
+      break;
+    default:
+      error.kind = OpenFailure::Other;
+      error.detail = std::string(std::strerror(err)) + ".";
+      break;
+  }
+}
+
+}  // namespace
+
+bool PosixSerialBackend::Open(const std::string& device, OpenError& error) {
+  Close();
+  error.device = device;
+  UniqueFd fd(::open(device.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC));
+  if (!fd.Valid()) {
+    FillOpenFailure(errno, device, error);
+    return false;
+  }
+  if (::isatty(fd.Get()) == 0) {
+    error.kind = OpenFailure::Other;
+    error.detail = "It is not a serial device.";
+    return false;
+  }
+  // flock keeps out other programs even when we run as root, which
+  // TIOCEXCL alone would not.
+  if (::flock(fd.Get(), LOCK_EX | LOCK_NB) != 0) {
+    if (errno == EWOULDBLOCK) {
+      error.kind = OpenFailure::Busy;
+    } else {
+      FillOpenFailure(errno, device, error);
+    }
+    return false;
+  }
+  if (::ioctl(fd.Get(), TIOCEXCL) != 0) {
+    FillOpenFailure(errno, device, error);
+    return false;
+  }
+  fd_ = std::move(fd);
+  lost_ = false;
+  lossReported_ = false;
+  return true;
+}
+
+bool PosixSerialBackend::Apply(const SerialLineSettings& settings) {
+  if (!Usable()) return false;
+  termios tio{};
+  if (::tcgetattr(fd_.Get(), &tio) != 0 || !ToTermios(settings, tio)) return false;
+  return ::tcsetattr(fd_.Get(), TCSANOW, &tio) == 0;
+}
+
+int PosixSerialBackend::BytesWaiting() {
+  if (!Usable()) return 0;
+  pollfd state{fd_.Get(), 0, 0};
+  if (::poll(&state, 1, 0) > 0 && (state.revents & (POLLERR | POLLHUP | POLLNVAL)) != 0) {
+    MarkLost();
+    return 0;
+  }
+  int count = 0;
+  if (::ioctl(fd_.Get(), FIONREAD, &count) != 0) {
+    MarkLost();
+    return 0;
+  }
+  return count;
+}
+
+int PosixSerialBackend::ReadByte() {
+  if (!Usable()) return -1;
+  std::uint8_t byte = 0;
+  for (;;) {
+    const ssize_t n = ::read(fd_.Get(), &byte, 1);
+    if (n == 1) return byte;
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK) MarkLost();
+    return -1;
+  }
+}
+
+bool PosixSerialBackend::Write(const std::uint8_t* data, std::size_t length) {
+  if (!Usable()) return false;
+  const auto deadline = std::chrono::steady_clock::now() + kWriteBudget;
+  std::size_t done = 0;
+  while (done < length) {
+    const ssize_t n = ::write(fd_.Get(), data + done, length - done);
+    if (n > 0) {
+      done += static_cast<std::size_t>(n);
+      continue;
+    }
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+      const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+          deadline - std::chrono::steady_clock::now());
+      if (left.count() <= 0) return false;
+      pollfd room{fd_.Get(), POLLOUT, 0};
+      const int ready = ::poll(&room, 1, static_cast<int>(left.count()));
+      if (ready < 0 && errno == EINTR) continue;
+      if (ready <= 0) return false;
+      if ((room.revents & (POLLERR | POLLHUP | POLLNVAL)) != 0) {
+        MarkLost();
+        return false;
+      }
+      continue;
+    }
+    if (n < 0 && errno == EIO) MarkLost();
+    return false;
+  }
+  return true;
+}
+
+void PosixSerialBackend::Close() {
+  if (!fd_.Valid()) return;
+  ::ioctl(fd_.Get(), TIOCNXCL);
+  ::flock(fd_.Get(), LOCK_UN);
+  fd_.Reset();
+}
+
+bool PosixSerialBackend::TakeLossReport() {
+  if (!lost_ || lossReported_) return false;
+  lossReported_ = true;
+  return true;
+}
+
+}  // namespace orna

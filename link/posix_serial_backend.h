@@ -1,0 +1,39 @@
+#pragma once
+// A real serial device through termios: a built-in port, a USB adapter or
+// a pseudo-terminal.
+
+#include "link/serial_backend.h"
+#include "link/unique_fd.h"
+
+namespace orna {
+
+class PosixSerialBackend : public SerialBackend {
+ public:
+  PosixSerialBackend() = default;
+  ~PosixSerialBackend() override { Close(); }
+  PosixSerialBackend(const PosixSerialBackend&) = delete;
+  PosixSerialBackend& operator=(const PosixSerialBackend&) = delete;
+
+  bool Open(const std::string& device, OpenError& error) override;
+  bool Apply(const SerialLineSettings& settings) override;
+  int BytesWaiting() override;
+  int ReadByte() override;
+  bool Write(const std::uint8_t* data, std::size_t length) override;
+  void Close() override;
+
+  // True once the open device has gone away (adapter pulled out, other end
+  // of a pseudo-terminal closed); cleared by the next Open.
+  bool DeviceLost() const { return lost_; }
+  // True exactly once per loss, so the caller tells the user only once.
+  bool TakeLossReport();
+
+ private:
+  void MarkLost() { lost_ = true; }
+  bool Usable() const { return fd_.Valid() && !lost_; }
+
+  UniqueFd fd_;
+  bool lost_ = false;
+  bool lossReported_ = false;
+};
+
+}  // namespace orna
