@@ -1,0 +1,100 @@
+// orna-switch-sim: a simulated ORNA switch on a pseudo-terminal or a serial
+// device, for trying the configurator without hardware.
+
+#include <signal.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cstdio>
+#include <fstream>
+#include <iostream>
+#include <string>
+#include <vector>
+
+#include "simulator/line_server.h"
+#include "simulator/rtu_slave.h"
+#include "simulator/sim_options.h"
+#include "simulator/simulated_switch.h"
+#include "simulator/terminal.h"
+
+namespace {
+
+std::atomic<bool> gStop{false};
+
+void OnSignal(int) { gStop.store(true); }
+
+void InstallSignalHandlers() {
+  struct sigaction action {};
+  action.sa_handler = OnSignal;
+  sigemptyset(&action.sa_mask);
+  // No SA_RESTART: poll returns at once and the loop sees the flag.
+  sigaction(SIGINT, &action, nullptr);
+  sigaction(SIGTERM, &action, nullptr);
+}
+
+constexpr int kExitFailure = 1;
+constexpr int kExitUsage = 2;
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  std::vector<std::string> args(argv + 1, argv + argc);
+  orna::switchsim::SimOptions options;
+  std::string error;
+  switch (orna::switchsim::ParseSimOptions(args, options, error)) {
+    case orna::switchsim::ParseOutcome::Help: std::cout << orna::switchsim::SimUsage(); return 0;
+    case orna::switchsim::ParseOutcome::Error:
+      std::cerr << "orna-switch-sim: " << error << "\nTry --help.\n";
+      return kExitUsage;
+    case orna::switchsim::ParseOutcome::Run: break;
+  }
+
+  orna::switchsim::SimulatedSwitch device(options.identity);
+  orna::switchsim::ApplyPortScenarios(options, device);
+  orna::switchsim::RtuSlave slave(device, options.slave);
+  slave.Faults().SetPeriodic(options.faults);
+
+  orna::switchsim::PseudoTerminal pty;
+  int fd = -1;
+  std::string path = options.device;
+  if (path.empty()) {
+    if (!orna::switchsim::OpenPseudoTerminal(pty, error)) {
+      std::cerr << "orna-switch-sim: " << error << "\n";
+      return kExitFailure;
+    }
+    fd = pty.master;
+    path = pty.slavePath;
+  } else {
+    fd = orna::switchsim::OpenSerialDevice(path, error);
+    if (fd < 0) {
+      std::cerr << "orna-switch-sim: " << error << "\n";
+      return kExitFailure;
+    }
+  }
+
+  if (!options.pathFile.empty()) {
+    std::ofstream file(options.pathFile, std::ios::trunc);
+    file << path << "\n";
+    if (!file.flush()) {
+      std::cerr << "orna-switch-sim: cannot write " << options.pathFile << "\n";
+      return kExitFailure;
+    }
+  }
+  InstallSignalHandlers();
+  std::cout << "orna-switch-sim: serving " << path << std::endl;
+
+  orna::switchsim::LineServerOptions serverOptions;
+  if (options.trace) serverOptions.trace = &std::cerr;
+  orna::switchsim::LineServer server(slave, fd, serverOptions);
+  bool served = server.Serve(gStop, error);
+  if (options.device.empty()) {
+    orna::switchsim::ClosePseudoTerminal(pty);
+  } else {
+    close(fd);
+  }
+  if (!served) {
+    std::cerr << "orna-switch-sim: " << error << "\n";
+    return kExitFailure;
+  }
+  return 0;
+}

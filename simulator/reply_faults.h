@@ -1,0 +1,61 @@
+#pragma once
+// Ways a reply can go wrong on purpose, and how a reply frame becomes the
+// timed chunks that go out on the line.
+
+#include <cstdint>
+#include <deque>
+#include <optional>
+#include <vector>
+
+namespace orna::switchsim {
+
+// Bytes to send `delayMs` after the last byte of the request arrived.
+struct ReplyChunk {
+  int delayMs = 0;
+  std::vector<std::uint8_t> bytes;
+
+  bool operator==(const ReplyChunk&) const = default;
+};
+
+struct ReplyFault {
+  bool drop = false;
+  bool corruptCrc = false;
+  int truncateBytes = 0;              // taken off the end
+  int extraDelayMs = 0;               // before the first byte
+  std::optional<int> splitAfterMs = std::nullopt;  // second half this much after the first
+
+  bool operator==(const ReplyFault&) const = default;
+};
+
+// Faults by reply count, for a long run from the command line. 0 = never.
+struct PeriodicFaults {
+  int dropEvery = 0;
+  int corruptEvery = 0;
+  int truncateEvery = 0;
+  int truncateBytes = 1;
+  int delayMs = 0;                 // added to every reply
+  std::optional<int> splitMs = std::nullopt;  // every reply in two halves
+};
+
+class FaultPlan {
+ public:
+  // Faults for the coming replies, one used up per reply.
+  void QueueNext(const ReplyFault& fault) { queued_.push_back(fault); }
+  void SetPeriodic(const PeriodicFaults& periodic) { periodic_ = periodic; }
+  std::size_t Queued() const { return queued_.size(); }
+
+  // The fault for the reply about to go out (counts it).
+  ReplyFault TakeForNextReply();
+
+ private:
+  std::deque<ReplyFault> queued_;
+  PeriodicFaults periodic_;
+  long long replyCount_ = 0;
+};
+
+// Applies `fault` to a complete reply whose CRC ends at `crcEnd` (a
+// trailing byte may follow). Empty when nothing goes out.
+std::vector<ReplyChunk> ShapeReply(std::vector<std::uint8_t> frame, std::size_t crcEnd,
+                                   const ReplyFault& fault, int baseLatencyMs);
+
+}  // namespace orna::switchsim

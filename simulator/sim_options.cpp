@@ -1,0 +1,190 @@
+#include "simulator/sim_options.h"
+
+#include <algorithm>
+#include <charconv>
+#include <functional>
+#include <iterator>
+#include <optional>
+#include <string_view>
+
+namespace orna::switchsim {
+
+namespace {
+
+constexpr int kDemoFastPorts = 4;
+constexpr int kDemoSlowPort = 5;
+
+bool ParseInt(std::string_view text, int low, int high, int& value) {
+  int parsed = 0;
+  auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), parsed);
+  if (ec != std::errc() || end != text.data() + text.size() || parsed < low || parsed > high) return false;
+  value = parsed;
+  return true;
+}
+
+struct NumberOption {
+  std::string_view name;
+  int low;
+  int high;
+  std::function<void(SimOptions&, int)> store;
+};
+
+const std::vector<NumberOption>& NumberOptions() {
+  static const std::vector<NumberOption> table = {
+      {"--model-code", 0, 255, [](SimOptions& o, int v) { o.identity.modelCode = v; }},
+      {"--firmware", 0, 255, [](SimOptions& o, int v) { o.identity.firmwareCode = v; }},
+      {"--address", 1, 247, [](SimOptions& o, int v) { o.identity.address = static_cast<std::uint8_t>(v); }},
+      {"--drop-every", 1, 1000000, [](SimOptions& o, int v) { o.faults.dropEvery = v; }},
+      {"--corrupt-every", 1, 1000000, [](SimOptions& o, int v) { o.faults.corruptEvery = v; }},
+      {"--truncate-every", 1, 1000000, [](SimOptions& o, int v) { o.faults.truncateEvery = v; }},
+      {"--truncate-bytes", 1, 255, [](SimOptions& o, int v) { o.faults.truncateBytes = v; }},
+      {"--delay-ms", 0, 60000, [](SimOptions& o, int v) { o.faults.delayMs = v; }},
+      {"--split-ms", 0, 60000, [](SimOptions& o, int v) { o.faults.splitMs = v; }},
+      {"--latency-ms", 0, 60000, [](SimOptions& o, int v) { o.slave.baseLatencyMs = v; }},
+  };
+  return table;
+}
+
+bool ParsePortOption(std::string_view value, SimOptions& options, std::string& error) {
+  std::size_t colon = value.find(':');
+  int port = 0;
+  if (colon == std::string_view::npos || !ParseInt(value.substr(0, colon), 1, kMaxPorts, port)) {
+    error = "--port expects P:WORDS with P in 1..16, e.g. 3:up,100,full,code=2";
+    return false;
+  }
+  PortScenario scenario;
+  if (!ParsePortScenario(value.substr(colon + 1), scenario, error)) {
+    error = "--port " + std::string(value) + ": " + error;
+    return false;
+  }
+  options.ports.emplace_back(port, scenario);
+  return true;
+}
+
+}  // namespace
+
+std::vector<PortScenario> DefaultPortScenarios(int portCount) {
+  std::vector<PortScenario> scenarios(static_cast<std::size_t>(portCount));
+  for (int port = 1; port <= portCount; ++port) {
+    PortScenario& s = scenarios[static_cast<std::size_t>(port - 1)];
+    if (port <= kDemoFastPorts) s = {true, true, true, 2, false};
+    if (port == kDemoSlowPort) s = {true, false, false, 1, false};
+  }
+  return scenarios;
+}
+
+void ApplyPortScenarios(const SimOptions& options, SimulatedSwitch& device) {
+  std::vector<PortScenario> scenarios = DefaultPortScenarios(device.PortCount());
+  for (const auto& [port, scenario] : options.ports) scenarios[static_cast<std::size_t>(port - 1)] = scenario;
+  for (int port = 1; port <= device.PortCount(); ++port) {
+    device.SetPortScenario(port, scenarios[static_cast<std::size_t>(port - 1)]);
+  }
+}
+
+ParseOutcome ParseSimOptions(const std::vector<std::string>& args, SimOptions& options, std::string& error) {
+  std::optional<int> modelCode;
+  int model = 16;
+  for (std::size_t i = 0; i < args.size(); ++i) {
+    std::string_view arg = args[i];
+    if (arg == "--help" || arg == "-h") return ParseOutcome::Help;
+    if (arg == "--no-trailing-byte") {
+      options.slave.trailingByte = false;
+      continue;
+    }
+    if (arg == "--trace") {
+      options.trace = true;
+      continue;
+    }
+    // Every other option takes a value.
+    static const std::string_view kValued[] = {"--device", "--path-file", "--model", "--port"};
+    bool known = std::find(std::begin(kValued), std::end(kValued), arg) != std::end(kValued);
+    const NumberOption* number = nullptr;
+    for (const NumberOption& option : NumberOptions()) {
+      if (arg == option.name) number = &option;
+    }
+    if (!known && number == nullptr) {
+      error = "unknown option '" + std::string(arg) + "'";
+      return ParseOutcome::Error;
+    }
+    if (i + 1 >= args.size()) {
+      error = std::string(arg) + " needs a value";
+      return ParseOutcome::Error;
+    }
+    std::string_view value = args[++i];
+    if (number != nullptr) {
+      int parsed = 0;
+      if (!ParseInt(value, number->low, number->high, parsed)) {
+        error = std::string(arg) + " expects a number in " + std::to_string(number->low) + ".." +
+                std::to_string(number->high) + ", not '" + std::string(value) + "'";
+        return ParseOutcome::Error;
+      }
+      if (arg == "--model-code") modelCode = parsed;
+      number->store(options, parsed);
+    } else if (arg == "--device") {
+      options.device = value;
+    } else if (arg == "--path-file") {
+      options.pathFile = value;
+    } else if (arg == "--model") {
+      if (value != "16" && value != "12") {
+        error = "--model expects 16 or 12, not '" + std::string(value) + "'";
+        return ParseOutcome::Error;
+      }
+      model = value == "16" ? 16 : 12;
+    } else if (!ParsePortOption(value, options, error)) {
+      return ParseOutcome::Error;
+    }
+  }
+
+  options.identity.modelCode = modelCode.value_or(model == 16 ? kModelCode16Port : kModelCodes12Port[0]);
+  int portCount = PortCountForModelCode(options.identity.modelCode);
+  if (portCount == 0) {
+    error = "--model-code must be 5, 6, 7 (12 ports) or 15 (16 ports)";
+    return ParseOutcome::Error;
+  }
+  if (!IsValidFirmwareCode(options.identity.firmwareCode)) {
+    error = "--firmware must be 16..19";
+    return ParseOutcome::Error;
+  }
+  for (const auto& entry : options.ports) {
+    if (entry.first > portCount) {
+      error = "--port " + std::to_string(entry.first) + ": this model has " + std::to_string(portCount) + " ports";
+      return ParseOutcome::Error;
+    }
+  }
+  return ParseOutcome::Run;
+}
+
+std::string SimUsage() {
+  return R"(Usage: orna-switch-sim [options]
+Simulates an ORNA switch answering Modbus RTU requests on a serial line.
+By default it creates a pseudo-terminal and prints its device path as
+  orna-switch-sim: serving /dev/pts/N
+then serves until interrupted (SIGINT/SIGTERM).
+
+Line:
+  --device PATH        serve an existing serial device (raw 9600 8N1)
+  --path-file FILE     also write the served device path into FILE
+  --no-trailing-byte   end replies at the CRC (for standard Modbus masters)
+  --latency-ms N       time before a reply starts (default 5)
+  --trace              print requests (->) and replies (<-) in hex on stderr
+Switch:
+  --model 16|12        16 ports (model code 15, default) or 12 (model code 5)
+  --model-code N       5, 6, 7 or 15; overrides --model
+  --firmware N         16..19 (1.0 .. 1.3), default 19
+  --address N          slave address 1..247, default 1
+  --port P:WORDS        what port P shows; WORDS are comma-separated:
+                       up|down, 10|100, half|full, code=K (0..15), fault
+                       default: ports 1-4 up,100,full,code=2;
+                       port 5 up,10,half,code=1; all others down
+Faults (counted over replies sent):
+  --drop-every N       send no reply to every Nth request
+  --corrupt-every N    corrupt the CRC of every Nth reply
+  --truncate-every N   cut the last bytes off every Nth reply
+  --truncate-bytes K   how many bytes are cut (default 1)
+  --delay-ms N         hold every reply back N ms more
+  --split-ms N         send every reply in two halves N ms apart
+  --help               this text
+)";
+}
+
+}  // namespace orna::switchsim

@@ -1,0 +1,37 @@
+#pragma once
+// The command line of orna-switch-sim.
+
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "simulator/port_scenario.h"
+#include "simulator/reply_faults.h"
+#include "simulator/rtu_slave.h"
+#include "simulator/simulated_switch.h"
+
+namespace orna::switchsim {
+
+struct SimOptions {
+  SwitchIdentity identity;
+  std::string device;    // empty: a new pseudo-terminal
+  std::string pathFile;  // also write the served path here
+  std::vector<std::pair<int, PortScenario>> ports;  // over DefaultPortScenarios
+  RtuSlaveOptions slave;
+  PeriodicFaults faults;
+  bool trace = false;
+};
+
+enum class ParseOutcome { Run, Help, Error };
+
+ParseOutcome ParseSimOptions(const std::vector<std::string>& args, SimOptions& options, std::string& error);
+std::string SimUsage();
+
+// What the ports show unless told otherwise: ports 1-4 up, 100 Mbps, full
+// duplex, code 2; port 5 up, 10 Mbps, half duplex, code 1; the rest down.
+std::vector<PortScenario> DefaultPortScenarios(int portCount);
+
+// The switch as the options describe it, scenarios set.
+void ApplyPortScenarios(const SimOptions& options, SimulatedSwitch& device);
+
+}  // namespace orna::switchsim

@@ -1,0 +1,127 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "simulator/sim_options.h"
+
+namespace orna::switchsim {
+namespace {
+
+using Args = std::vector<std::string>;
+
+TEST(SimOptions, DefaultsServeA16PortSwitchOnAPty) {
+  SimOptions options;
+  std::string error;
+  ASSERT_EQ(ParseSimOptions({}, options, error), ParseOutcome::Run) << error;
+  EXPECT_EQ(options.identity.modelCode, 15);
+  EXPECT_EQ(options.identity.firmwareCode, 19);
+  EXPECT_EQ(options.identity.address, 1);
+  EXPECT_TRUE(options.device.empty());
+  EXPECT_TRUE(options.slave.trailingByte);
+}
+
+TEST(SimOptions, EverythingSet) {
+  SimOptions options;
+  std::string error;
+  Args args = {"--model", "12", "--firmware", "16", "--address", "9", "--device", "/dev/ttyUSB0",
+               "--path-file", "/tmp/p", "--no-trailing-byte", "--trace", "--drop-every", "5",
+               "--corrupt-every", "6", "--truncate-every", "7", "--truncate-bytes", "3", "--delay-ms", "20",
+               "--split-ms", "15", "--latency-ms", "2", "--port", "3:up,100,full,code=4", "--port", "12:fault"};
+  ASSERT_EQ(ParseSimOptions(args, options, error), ParseOutcome::Run) << error;
+  EXPECT_EQ(options.identity.modelCode, 5);
+  EXPECT_EQ(options.identity.firmwareCode, 16);
+  EXPECT_EQ(options.identity.address, 9);
+  EXPECT_EQ(options.device, "/dev/ttyUSB0");
+  EXPECT_EQ(options.pathFile, "/tmp/p");
+  EXPECT_FALSE(options.slave.trailingByte);
+  EXPECT_EQ(options.slave.baseLatencyMs, 2);
+  EXPECT_TRUE(options.trace);
+  EXPECT_EQ(options.faults.dropEvery, 5);
+  EXPECT_EQ(options.faults.corruptEvery, 6);
+  EXPECT_EQ(options.faults.truncateEvery, 7);
+  EXPECT_EQ(options.faults.truncateBytes, 3);
+  EXPECT_EQ(options.faults.delayMs, 20);
+  EXPECT_EQ(options.faults.splitMs, 15);
+  ASSERT_EQ(options.ports.size(), 2u);
+  EXPECT_EQ(options.ports[0].first, 3);
+  EXPECT_EQ(options.ports[0].second, (PortScenario{true, true, true, 4, false}));
+  EXPECT_EQ(options.ports[1].second, (PortScenario{false, false, false, 0, true}));
+}
+
+TEST(SimOptions, ModelCodeOverridesModelInEitherOrder) {
+  for (const Args& args : {Args{"--model", "16", "--model-code", "7"}, Args{"--model-code", "7", "--model", "16"}}) {
+    SimOptions options;
+    std::string error;
+    ASSERT_EQ(ParseSimOptions(args, options, error), ParseOutcome::Run) << error;
+    EXPECT_EQ(options.identity.modelCode, 7);
+  }
+}
+
+TEST(SimOptions, Help) {
+  SimOptions options;
+  std::string error;
+  EXPECT_EQ(ParseSimOptions({"--trace", "--help"}, options, error), ParseOutcome::Help);
+  EXPECT_NE(SimUsage().find("--no-trailing-byte"), std::string::npos);
+}
+
+class BadOptions : public ::testing::TestWithParam<Args> {};
+
+TEST_P(BadOptions, RefusedWithAReason) {
+  SimOptions options;
+  std::string error;
+  EXPECT_EQ(ParseSimOptions(GetParam(), options, error), ParseOutcome::Error);
+  EXPECT_FALSE(error.empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, BadOptions,
+    ::testing::Values(Args{"--bogus"}, Args{"--address"}, Args{"--address", "0"}, Args{"--address", "248"},
+                      Args{"--address", "1x"}, Args{"--model", "8"}, Args{"--model-code", "14"},
+                      Args{"--firmware", "20"}, Args{"--firmware", "15"}, Args{"--drop-every", "0"},
+                      Args{"--delay-ms", "-1"}, Args{"--port", "17:up"}, Args{"--port", "up"},
+                      Args{"--port", "3:sideways"}, Args{"--port", "3:code=16"}, Args{"--port", "3:"},
+                      Args{"--model", "12", "--port", "13:up"}));
+
+struct ScenarioCase {
+  const char* words;
+  bool ok;
+  PortScenario scenario;
+};
+
+class PortWords : public ::testing::TestWithParam<ScenarioCase> {};
+
+TEST_P(PortWords, Parse) {
+  PortScenario scenario{true, true, true, 9, true};  // untouched on failure
+  std::string error;
+  EXPECT_EQ(ParsePortScenario(GetParam().words, scenario, error), GetParam().ok) << error;
+  if (GetParam().ok) {
+    EXPECT_EQ(scenario, GetParam().scenario);
+  } else {
+    EXPECT_EQ(scenario, (PortScenario{true, true, true, 9, true}));
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Words, PortWords,
+                         ::testing::Values(ScenarioCase{"up", true, {true, false, false, 0, false}},
+                                           ScenarioCase{"down,100,full", true, {false, true, true, 0, false}},
+                                           ScenarioCase{"up,10,half,code=15", true, {true, false, false, 15, false}},
+                                           ScenarioCase{"fault,code=0,up,down", true, {false, false, false, 0, true}},
+                                           ScenarioCase{"up,,full", false, {}}, ScenarioCase{"code=", false, {}},
+                                           ScenarioCase{"code=-1", false, {}}, ScenarioCase{"UP", false, {}}));
+
+TEST(SimOptions, PortScenariosOverDefaults) {
+  SimOptions options;
+  std::string error;
+  ASSERT_EQ(ParseSimOptions({"--port", "2:down", "--port", "16:up,code=3"}, options, error), ParseOutcome::Run);
+  SimulatedSwitch device(options.identity);
+  ApplyPortScenarios(options, device);
+  EXPECT_EQ(device.PortScenarioOf(1), (PortScenario{true, true, true, 2, false}));
+  EXPECT_EQ(device.PortScenarioOf(2), PortScenario{});
+  EXPECT_EQ(device.PortScenarioOf(5), (PortScenario{true, false, false, 1, false}));
+  EXPECT_EQ(device.PortScenarioOf(6), PortScenario{});
+  EXPECT_EQ(device.PortScenarioOf(16), (PortScenario{true, false, false, 3, false}));
+}
+
+}  // namespace
+}  // namespace orna::switchsim
