@@ -59,7 +59,7 @@ class Window {
   virtual void KillTimer(int id) = 0;
   virtual void EndDialog(int result) = 0;
 
-  // The busy cursor, counted like the platform's wait cursor.
+  // The busy cursor: on, shown again (after something replaced it), off.
   virtual void BeginWaitCursor() = 0;
   virtual void RestoreWaitCursor() = 0;
   virtual void EndWaitCursor() = 0;

@@ -42,7 +42,7 @@ class RecordingWindow : public Window {
   int MenuRedraws() const { return menuRedraws_; }
   // Running timers and their periods.
   const std::map<int, int>& Timers() const { return timers_; }
-  int WaitCursorDepth() const { return waitCursor_; }
+  bool WaitCursorShown() const { return waitCursor_; }
   // The result EndDialog was called with, or 0.
   int EndResult() const { return endResult_; }
 
@@ -66,13 +66,11 @@ class RecordingWindow : public Window {
   void KillTimer(int id) override { timers_.erase(id); }
   void EndDialog(int result) override { endResult_ = result; }
 
-  void BeginWaitCursor() override { ++waitCursor_; }
+  void BeginWaitCursor() override { waitCursor_ = true; }
   void RestoreWaitCursor() override {}
-  void EndWaitCursor() override {
-    if (waitCursor_ > 0) --waitCursor_;
-  }
+  void EndWaitCursor() override { waitCursor_ = false; }
 
- private:
+ protected:
   std::map<int, ControlState> controls_;
   std::map<int, bool> menuPositions_;
   std::map<int, bool> menuCommands_;
@@ -82,7 +80,7 @@ class RecordingWindow : public Window {
   std::vector<MessageBoxSpec> unexpected_;
   std::string title_;
   int menuRedraws_ = 0;
-  int waitCursor_ = 0;
+  bool waitCursor_ = false;
   int endResult_ = 0;
 };
 

@@ -1,0 +1,167 @@
+#include <array>
+#include <string_view>
+
+#include "image/status_indicators.h"
+#include "resources/dialog_templates.h"
+#include "resources/main_dialog_ids.h"
+#include "resources/menu_ids.h"
+#include "ui/window.h"
+
+namespace orna::resources {
+namespace {
+
+using ui::ControlKind;
+using ui::ControlTemplate;
+using ui::MenuItemTemplate;
+
+static_assert(kFaultConditionLamp == kRelayLamp);
+static_assert(kRelayStateText == kRelayText);
+
+constexpr int kPortsPerGroup = 4;
+
+// One of the four "Ports a-b Status" boxes with its trunk-group row.
+struct PortGroup {
+  std::string_view caption;
+  int x, y;
+  int id;
+  int faultLabelId;
+  std::string_view trunkText;
+};
+
+constexpr std::array<PortGroup, 4> kGroups = {{
+    {"Ports 1-4 Status", 19, 31, -1, -1, "Trunk Group 1 (Ports 1-4)"},
+    {"Ports 5-8 Status", 182, 31, -1, -1, "Trunk Group 2 (Ports 5-8)"},
+    {"Ports 9-12 Status", 19, 133, -1, -1, "Trunk Group 3 (Ports 9-12)"},
+    {"Ports 13-16 Status", 182, 133, kGroup13To16, kFaultLabel13To16,
+     "Trunk Group 4 (Ports 13-16)"},
+}};
+static_assert(kGroups.size() * kPortsPerGroup == kPortCount);
+
+constexpr std::array<std::string_view, kPortCount> kPortNames = {
+    "Port 1", "Port 2",  "Port 3",  "Port 4",  "Port 5",  "Port 6",  "Port 7",  "Port 8",
+    "Port 9", "Port 10", "Port 11", "Port 12", "Port 13", "Port 14", "Port 15", "Port 16",
+};
+
+// Only the last group's port labels are addressed, in reverse order.
+constexpr std::array<int, kPortsPerGroup> kLastGroupPortLabels = {kPortLabel13, kPortLabel14,
+                                                                  kPortLabel15, kPortLabel16};
+
+int PortLabelId(int port) {
+  const int firstOfLastGroup = kPortCount - kPortsPerGroup;
+  return port < firstOfLastGroup ? -1 : kLastGroupPortLabels[port - firstOfLastGroup];
+}
+
+// Row geometry inside a group, in dialog units from the group's corner.
+constexpr int kFirstRowY = 16;
+constexpr int kRowPitch = 14;
+constexpr int kLampX = 8;
+constexpr int kNameX = 22;
+constexpr int kStatusX = 52;
+constexpr int kFaultX = 126;
+
+ControlTemplate Lamp(int id, int x, int y) {
+  return {.id = id, .kind = ControlKind::Picture, .text = "", .rect = {x, y, 11, 10},
+          .bitmap = kBitmapLampBlack};
+}
+
+void AddGroup(std::vector<ControlTemplate>& out, const PortGroup& group, int groupIndex) {
+  const int gx = group.x;
+  const int gy = group.y;
+  out.push_back({.id = group.id, .kind = ControlKind::GroupBox, .text = group.caption,
+                 .rect = {gx, gy, 143, 87}});
+  // Header of the fault cells, centred over them.
+  out.push_back({.id = group.faultLabelId, .kind = ControlKind::CentredLabel, .text = "Fault",
+                 .rect = {gx + kFaultX - 5, gy + 7, 21, 8}});
+  for (int row = 0; row < kPortsPerGroup; ++row) {
+    const int port = groupIndex * kPortsPerGroup + row;
+    const PortIndicatorIds& ids = kPortIndicators[port];
+    const int y = gy + kFirstRowY + row * kRowPitch;
+    out.push_back(Lamp(ids.lamp, gx + kLampX, y));
+    out.push_back({.id = PortLabelId(port), .kind = ControlKind::Label, .text = kPortNames[port],
+                   .rect = {gx + kNameX, y + 1, 28, 8}});
+    out.push_back({.id = ids.statusText, .kind = ControlKind::CentredLabel, .text = "",
+                   .rect = {gx + kStatusX, y, 70, 10}});
+    out.push_back({.id = ids.faultCell, .kind = ControlKind::CentredLabel, .text = "",
+                   .rect = {gx + kFaultX, y, 11, 10}});
+  }
+  const int trunkY = gy + kFirstRowY + kPortsPerGroup * kRowPitch;
+  out.push_back(Lamp(kTrunkLamps[groupIndex], gx + kLampX, trunkY));
+  out.push_back({.id = kTrunkLabels[groupIndex], .kind = ControlKind::Label,
+                 .text = group.trunkText, .rect = {gx + kNameX, trunkY + 1, 112, 8}});
+}
+
+std::vector<ControlTemplate> MainControls() {
+  std::vector<ControlTemplate> controls = {
+      {.id = -1, .kind = ControlKind::Label, .text = "Select COM Port", .rect = {52, 11, 58, 8}},
+      // Height includes the dropped-down list, as with any drop list.
+      {.id = kComPortList, .kind = ControlKind::DropList, .text = "", .rect = {112, 10, 40, 60},
+       .items = {"COM1", "COM2", "COM3", "COM4"}},
+      {.id = kConnectButton, .kind = ControlKind::PushButton, .text = "Connect",
+       .rect = {156, 9, 40, 14}},
+  };
+  for (int i = 0; i < static_cast<int>(kGroups.size()); ++i) AddGroup(controls, kGroups[i], i);
+
+  const std::vector<ControlTemplate> bottom = {
+      {.id = -1, .kind = ControlKind::Label, .text = "Port Monitoring", .rect = {23, 229, 58, 8}},
+      {.id = kMonitoringEnabledRadio, .kind = ControlKind::RadioButton, .text = "Enabled",
+       .rect = {25, 241, 50, 10}},
+      {.id = kMonitoringDisabledRadio, .kind = ControlKind::RadioButton, .text = "Disabled",
+       .rect = {25, 254, 50, 10}},
+      {.id = -1, .kind = ControlKind::Label, .text = "Fault Condition", .rect = {91, 229, 52, 8}},
+      Lamp(kFaultConditionLamp, 144, 229),
+      {.id = -1, .kind = ControlKind::Label, .text = "Relay is", .rect = {101, 241, 27, 8}},
+      {.id = kRelayStateText, .kind = ControlKind::Label, .text = "", .rect = {130, 241, 29, 8}},
+      {.id = kNotRespondingText, .kind = ControlKind::Label, .text = "",
+       .rect = {160, 241, 110, 10}},
+      {.id = kClearFaultsButton, .kind = ControlKind::PushButton, .text = "Clear Faults",
+       .rect = {277, 229, 60, 14}},
+      {.id = kResetRelayButton, .kind = ControlKind::PushButton, .text = "Reset Relay",
+       .rect = {277, 248, 60, 14}},
+      {.id = ui::IDOK, .kind = ControlKind::DefaultButton, .text = "OK",
+       .rect = {153, 263, 50, 14}},
+      // Never shown; it lets Esc reach OnCancel like any dialog.
+      {.id = ui::IDCANCEL, .kind = ControlKind::PushButton, .text = "Cancel",
+       .rect = {210, 263, 50, 14}, .hidden = true},
+  };
+  controls.insert(controls.end(), bottom.begin(), bottom.end());
+  return controls;
+}
+
+std::vector<MenuItemTemplate> MainMenu() {
+  return {
+      {.text = "&File",
+       .items = {{"&Open...", kCmdFileOpen},
+                 {"Save &As...", kCmdFileSaveAs},
+                 {"Download", kCmdDownload},
+                 {},
+                 {"E&xit", kCmdExit}}},
+      {.text = "S&etup",
+       .items = {{"Port Parameters", kCmdPortParameters},
+                 {"Port Monitoring", kCmdPortMonitoring},
+                 {"Advanced Features", kCmdAdvancedFeatures},
+                 {"QoS Settings", kCmdQosSettings},
+                 {"Save Settings to Non-Volatile Memory", kCmdSaveToNonVolatile},
+                 {"Factory Defaults", kCmdFactoryDefaults},
+                 {"Modbus Address", kCmdModbusAddress}}},
+      {.text = "Signal Strength", .command = kCmdSignalStrength},
+      {.text = "&Help", .items = {{"&About ORNA Configurator", kCmdAbout}}},
+  };
+}
+
+}  // namespace
+
+const ui::DialogTemplate& MainDialogTemplate() {
+  static const ui::DialogTemplate kTemplate{
+      .id = kMainDialog,
+      .caption = "ORNA Configurator",
+      .width = 354,
+      .height = 284,
+      .fontName = "MS Sans Serif",
+      .fontPoints = 8,
+      .controls = MainControls(),
+      .menu = MainMenu(),
+  };
+  return kTemplate;
+}
+
+}  // namespace orna::resources

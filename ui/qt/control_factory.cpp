@@ -1,0 +1,96 @@
+#include "ui/qt/control_factory.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPixmap>
+#include <QPushButton>
+
+#include "ui/qt/auto_radio_button.h"
+#include "ui/qt/bitmaps.h"
+#include "ui/qt/qt_text.h"
+
+namespace orna::ui::qt {
+namespace {
+
+QLabel* MakeLabel(const QString& text, Qt::Alignment alignment, QWidget* parent) {
+  auto* label = new QLabel(text, parent);
+  label->setTextFormat(Qt::PlainText);
+  label->setAlignment(alignment);
+  return label;
+}
+
+QPushButton* MakeButton(const QString& text, bool isDefault, QWidget* parent) {
+  auto* button = new QPushButton(text, parent);
+  // Enter goes to the default button only, as in the templates' dialogs.
+  button->setAutoDefault(false);
+  button->setDefault(isDefault);
+  return button;
+}
+
+QComboBox* MakeDropList(const ControlTemplate& control, QWidget* parent) {
+  auto* combo = new QComboBox(parent);
+  for (const std::string_view item : control.items) combo->addItem(ToQString(item));
+  combo->setCurrentIndex(-1);
+  return combo;
+}
+
+QWidget* MakeWidget(const ControlTemplate& control, QWidget* parent) {
+  const QString text = ToQString(control.text);
+  switch (control.kind) {
+    case ControlKind::Label:
+      return MakeLabel(text, Qt::AlignLeft | Qt::AlignVCenter, parent);
+    case ControlKind::CentredLabel:
+      return MakeLabel(text, Qt::AlignCenter, parent);
+    case ControlKind::GroupBox:
+      return new QGroupBox(text, parent);
+    case ControlKind::PushButton:
+      return MakeButton(text, false, parent);
+    case ControlKind::DefaultButton:
+      return MakeButton(text, true, parent);
+    case ControlKind::CheckBox:
+      return new QCheckBox(text, parent);
+    case ControlKind::RadioButton:
+      return new AutoRadioButton(text, parent);
+    case ControlKind::DropList:
+      return MakeDropList(control, parent);
+    case ControlKind::Edit:
+      return new QLineEdit(text, parent);
+    case ControlKind::Picture: {
+      QLabel* picture = MakeLabel(QString(), Qt::AlignCenter, parent);
+      if (control.bitmap != 0) ShowBitmap(picture, BitmapPath(control.bitmap));
+      return picture;
+    }
+    case ControlKind::Icon: {
+      QLabel* icon = MakeLabel(QString(), Qt::AlignCenter, parent);
+      if (control.bitmap != 0) ShowBitmap(icon, IconPath(control.bitmap));
+      return icon;
+    }
+    case ControlKind::Bar:
+      return MakeLabel(QString(), Qt::AlignCenter, parent);
+  }
+  qFatal("CreateControl: unknown control kind %d", static_cast<int>(control.kind));
+}
+
+}  // namespace
+
+void ShowBitmap(QWidget* picture, const QString& path) {
+  if (auto* label = qobject_cast<QLabel*>(picture)) label->setPixmap(QPixmap(path));
+}
+
+QWidget* CreateControl(const ControlTemplate& control, const DialogUnits& units,
+                       QWidget* parent) {
+  QWidget* widget = MakeWidget(control, parent);
+  QRect geometry = units.ToPixels(control.rect);
+  // A drop list's template height includes the open list; the closed box
+  // is as high as its font needs.
+  if (control.kind == ControlKind::DropList) geometry.setHeight(widget->sizeHint().height());
+  widget->setGeometry(geometry);
+  widget->setEnabled(!control.disabled);
+  if (control.hidden) widget->hide();
+  return widget;
+}
+
+}  // namespace orna::ui::qt

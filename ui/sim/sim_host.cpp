@@ -1,0 +1,270 @@
+#include "ui/sim/sim_host.h"
+
+#include <algorithm>
+#include <limits>
+
+namespace orna::ui::sim {
+
+SimWindow::SimWindow(SimHost& host, Dialog& logic, const DialogTemplate* layout)
+    : host_(host), logic_(logic), templateId_(logic.TemplateId()), layout_(layout) {
+  if (!layout_) return;
+  for (const ControlTemplate& c : layout_->controls) {
+    if (c.id < 0) continue;
+    ControlState& state = controls_[c.id];
+    state.text = c.text;
+    state.enabled = !c.disabled;
+    state.bitmap = c.bitmap;
+    hidden_[c.id] = c.hidden;
+    listSizes_[c.id] = static_cast<int>(c.items.size());
+  }
+  for (std::size_t position = 0; position < layout_->menu.size(); ++position) {
+    const MenuItemTemplate& top = layout_->menu[position];
+    if (top.command) commandPositions_[top.command] = static_cast<int>(position);
+    for (const MenuItemTemplate& item : top.items) {
+      if (item.command) commandPositions_[item.command] = static_cast<int>(position);
+    }
+  }
+}
+
+bool SimWindow::IsHidden(int id) const {
+  const auto it = hidden_.find(id);
+  return it != hidden_.end() && it->second;
+}
+
+bool SimWindow::CanUse(int id, const char* action) {
+  std::string problem;
+  if (ended_) problem = "window already closed";
+  else if (host_.Top() != this) problem = "another window is in front";
+  else if (!HasControl(id) && id != IDOK && id != IDCANCEL) problem = "no such control";
+  else if (IsHidden(id)) problem = "control hidden";
+  else if (!IsEnabled(id)) problem = "control greyed";
+  if (problem.empty()) return true;
+  host_.RecordError(std::string(action) + " " + std::to_string(id) + " in dialog " +
+                    std::to_string(TemplateId()) + ": " + problem);
+  return false;
+}
+
+void SimWindow::Click(int id) {
+  if (!CanUse(id, "click")) return;
+  if (id == IDOK) return logic_.OnOK();
+  if (id == IDCANCEL) return logic_.OnCancel();
+  // Check boxes toggle and radio buttons check themselves, as on the
+  // original platform; the logic reads or resets the marks.
+  if (layout_) {
+    for (const ControlTemplate& c : layout_->controls) {
+      if (c.id != id) continue;
+      if (c.kind == ControlKind::CheckBox) SetCheck(id, !IsChecked(id));
+      if (c.kind == ControlKind::RadioButton) SetCheck(id, true);
+    }
+  }
+  logic_.OnCommand(id);
+}
+
+void SimWindow::Select(int id, int index) {
+  if (!CanUse(id, "select in")) return;
+  const auto size = listSizes_.find(id);
+  if (size == listSizes_.end() || index < 0 || index >= size->second) {
+    host_.RecordError("select entry " + std::to_string(index) + " of list " + std::to_string(id) +
+                      ": no such entry");
+    return;
+  }
+  SetSelection(id, index);
+  logic_.OnSelChange(id);
+}
+
+void SimWindow::Type(int id, std::string_view text) {
+  if (!CanUse(id, "type into")) return;
+  SetText(id, text);
+}
+
+void SimWindow::Menu(int command) {
+  const auto position = commandPositions_.find(command);
+  std::string problem;
+  if (host_.Top() != this) problem = "another window is in front";
+  else if (position == commandPositions_.end()) problem = "no such command";
+  else if (!MenuPositionEnabled(position->second) || !MenuCommandEnabled(command)) problem = "greyed";
+  if (!problem.empty()) {
+    host_.RecordError("menu command " + std::to_string(command) + ": " + problem);
+    return;
+  }
+  logic_.OnCommand(command);
+}
+
+void SimWindow::Close() {
+  if (ended_ || host_.Top() != this) {
+    host_.RecordError("close dialog " + std::to_string(TemplateId()) + ": not the front window");
+    return;
+  }
+  logic_.OnCancel();
+}
+
+int SimWindow::MessageBox(const MessageBoxSpec& box) {
+  RecordingWindow::MessageBox(box);  // keeps the per-window record
+  return host_.RunBox(box);
+}
+
+void SimWindow::SetTimer(int id, int periodMs) {
+  RecordingWindow::SetTimer(id, periodMs);
+  simTimers_[id] = {periodMs, host_.Now() + periodMs};
+}
+
+void SimWindow::KillTimer(int id) {
+  RecordingWindow::KillTimer(id);
+  simTimers_.erase(id);
+}
+
+void SimWindow::EndDialog(int result) {
+  RecordingWindow::EndDialog(result);
+  if (!ended_) result_ = result;
+  ended_ = true;
+}
+
+void SimHost::At(std::int64_t timeMs, Action action) {
+  scheduled_.push_back({std::max(timeMs, now_), seq_++, std::move(action)});
+}
+
+void SimHost::OnOpen(int templateId, WindowAction action) {
+  onOpen_.emplace(templateId, std::move(action));
+}
+
+void SimHost::AnswerBox(BoxAnswer answer, std::int64_t openMs) {
+  boxAnswers_.push_back({std::move(answer), openMs});
+}
+
+void SimHost::AnswerBox(int button, std::int64_t openMs) {
+  AnswerBox([button](const MessageBoxSpec&) { return button; }, openMs);
+}
+
+void SimHost::AnswerFileDialog(std::optional<std::string> path) {
+  fileAnswers_.push_back(std::move(path));
+}
+
+SimWindow* SimHost::Find(int templateId) const {
+  for (auto it = windows_.rbegin(); it != windows_.rend(); ++it) {
+    if ((*it)->TemplateId() == templateId && !(*it)->Ended()) return *it;
+  }
+  return nullptr;
+}
+
+SimWindow* SimHost::Latest(int templateId) const {
+  if (SimWindow* open = Find(templateId)) return open;
+  for (auto it = closed_.rbegin(); it != closed_.rend(); ++it) {
+    if ((*it)->TemplateId() == templateId) return it->get();
+  }
+  return nullptr;
+}
+
+int SimHost::RunModal(Dialog& dialog) {
+  const DialogTemplate* layout = FindDialogTemplate(dialog.TemplateId());
+  if (!layout) RecordError("no template for dialog " + std::to_string(dialog.TemplateId()));
+  auto owned = std::make_unique<SimWindow>(*this, dialog, layout);
+  SimWindow& window = *owned;
+  window.order_ = windowOrder_++;
+  windows_.push_back(&window);
+  dialog.Attach(&window);
+  dialog.OnInitDialog();
+  const auto [first, last] = onOpen_.equal_range(dialog.TemplateId());
+  if (first != last) {
+    WindowAction action = std::move(first->second);
+    onOpen_.erase(first);
+    At(now_, [&window, action = std::move(action)] { action(window); });
+  }
+  RunUntil([&] { return window.Ended() || aborted_; });
+  dialog.OnDestroy();
+  dialog.Attach(nullptr);
+  windows_.erase(std::find(windows_.begin(), windows_.end(), &window));
+  window.ended_ = true;
+  const int result = window.result_;
+  closed_.push_back(std::move(owned));
+  return result;
+}
+
+int SimHost::RunBox(const MessageBoxSpec& box) {
+  boxes_.push_back(box);
+  if (boxAnswers_.empty()) {
+    RecordError("unexpected message box \"" + box.caption + "\": " + box.text);
+    return IDCANCEL;
+  }
+  ScriptedBox scripted = std::move(boxAnswers_.front());
+  boxAnswers_.pop_front();
+  const std::int64_t closeAt = now_ + scripted.openMs;
+  // A marker event so the loop has something to reach even if no timer runs.
+  At(closeAt, [] {});
+  RunUntil([&] { return now_ >= closeAt || aborted_; });
+  return scripted.answer(box);
+}
+
+std::optional<std::string> SimHost::RunFileDialog(const FileDialogSpec& spec) {
+  fileDialogs_.push_back(spec);
+  if (fileAnswers_.empty()) {
+    RecordError("unexpected file dialog");
+    return std::nullopt;
+  }
+  std::optional<std::string> answer = std::move(fileAnswers_.front());
+  fileAnswers_.pop_front();
+  return answer;
+}
+
+std::optional<std::string> SimHost::OpenFileDialog(const FileDialogSpec& spec) {
+  return RunFileDialog(spec);
+}
+
+std::optional<std::string> SimHost::SaveFileDialog(const FileDialogSpec& spec) {
+  return RunFileDialog(spec);
+}
+
+void SimHost::RunUntil(const std::function<bool()>& done) {
+  while (!done()) {
+    if (!Step()) Abort("nothing left to happen while a window waits");
+  }
+}
+
+bool SimHost::Step() {
+  // The earliest scheduled action, and the earliest timer of an open window.
+  auto action = std::min_element(scheduled_.begin(), scheduled_.end(),
+                                 [](const Scheduled& a, const Scheduled& b) {
+                                   return a.time != b.time ? a.time < b.time : a.seq < b.seq;
+                                 });
+  SimWindow* timerWindow = nullptr;
+  int timerId = 0;
+  std::int64_t timerDue = std::numeric_limits<std::int64_t>::max();
+  for (SimWindow* window : windows_) {
+    if (window->Ended()) continue;
+    for (const auto& [id, timer] : window->simTimers_) {
+      if (timer.due < timerDue) {
+        timerDue = timer.due;
+        timerWindow = window;
+        timerId = id;
+      }
+    }
+  }
+  if (action == scheduled_.end() && !timerWindow) return false;
+  const std::int64_t next =
+      action != scheduled_.end() && action->time <= timerDue ? action->time : timerDue;
+  if (next > limit_) {
+    Abort("virtual time limit reached");
+    return true;
+  }
+  now_ = std::max(now_, next);
+  if (action != scheduled_.end() && action->time <= timerDue) {
+    Action run = std::move(action->action);
+    scheduled_.erase(action);
+    run();
+  } else {
+    // Set the next due time first: a nested loop inside the handler may
+    // fire this timer again, as the original platform does.
+    timerWindow->simTimers_[timerId].due = now_ + timerWindow->simTimers_[timerId].periodMs;
+    timerWindow->Logic().OnTimer(timerId);
+  }
+  return true;
+}
+
+void SimHost::Abort(const std::string& why) {
+  if (aborted_) return;
+  std::string open;
+  for (SimWindow* window : windows_) open += " " + std::to_string(window->TemplateId());
+  RecordError(why + " (open windows:" + open + ")");
+  aborted_ = true;
+}
+
+}  // namespace orna::ui::sim

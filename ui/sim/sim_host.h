@@ -1,0 +1,146 @@
+#pragma once
+// The window layer in virtual time, for tests: no display, no real clock.
+// Timers of every open window fire in order inside the innermost modal run,
+// message boxes are answered from a script, and user actions run at chosen
+// virtual times or when a window opens. A whole connect, poll, dialog and
+// write story runs in milliseconds, the same way every time.
+
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "ui/dialog.h"
+#include "ui/dialog_template.h"
+#include "ui/sim/recording_window.h"
+
+namespace orna::ui::sim {
+
+class SimHost;
+
+class SimWindow : public RecordingWindow {
+ public:
+  SimWindow(SimHost& host, Dialog& logic, const DialogTemplate* layout);
+
+  Dialog& Logic() const { return logic_; }
+  int TemplateId() const { return templateId_; }
+  bool Ended() const { return ended_; }
+  bool HasControl(int id) const { return controls_.count(id) != 0; }
+  bool IsHidden(int id) const;
+
+  // What a person does. Acting on a greyed, hidden or missing control is
+  // recorded as an error of the host and does nothing.
+  void Click(int id);
+  void Select(int id, int index);
+  void Type(int id, std::string_view text);
+  void Menu(int command);
+  void Close();  // Esc or the close box
+
+  int MessageBox(const MessageBoxSpec& box) override;
+  void SetTimer(int id, int periodMs) override;
+  void KillTimer(int id) override;
+  void EndDialog(int result) override;
+
+ private:
+  friend class SimHost;
+  struct Timer {
+    int periodMs;
+    std::int64_t due;
+  };
+  bool CanUse(int id, const char* action);
+
+  SimHost& host_;
+  Dialog& logic_;  // only while the window is open
+  int templateId_;
+  const DialogTemplate* layout_;
+  std::map<int, Timer> simTimers_;
+  std::map<int, bool> hidden_;
+  std::map<int, int> listSizes_;
+  std::map<int, int> commandPositions_;
+  bool ended_ = false;
+  int result_ = IDCANCEL;
+  std::uint64_t order_ = 0;  // creation order, to break ties between timers
+};
+
+class SimHost : public Host {
+ public:
+  using Action = std::function<void()>;
+  using WindowAction = std::function<void(SimWindow&)>;
+  using BoxAnswer = std::function<int(const MessageBoxSpec&)>;
+
+  SimHost() = default;
+  SimHost(const SimHost&) = delete;
+  SimHost& operator=(const SimHost&) = delete;
+
+  std::int64_t Now() const { return now_; }
+  // Runs `action` at virtual time `timeMs` (or now, if that has passed).
+  void At(std::int64_t timeMs, Action action);
+  void After(std::int64_t delayMs, Action action) { At(now_ + delayMs, std::move(action)); }
+  // Runs `action` once, right after the next window of that template opens.
+  void OnOpen(int templateId, WindowAction action);
+  // Answers the next message box; the box stays open `openMs` of virtual
+  // time, during which timers keep firing.
+  void AnswerBox(BoxAnswer answer, std::int64_t openMs = 0);
+  void AnswerBox(int button, std::int64_t openMs = 0);
+  void AnswerFileDialog(std::optional<std::string> path);
+  // Ends every window once virtual time passes this (a test that forgot to
+  // close its window fails instead of running forever).
+  void SetTimeLimit(std::int64_t timeMs) { limit_ = timeMs; }
+
+  const std::vector<MessageBoxSpec>& Boxes() const { return boxes_; }
+  // Anything that should not have happened: unexpected boxes and file
+  // dialogs, actions on greyed controls, a window left with nothing to do.
+  const std::vector<std::string>& Errors() const { return errors_; }
+  void RecordError(std::string error) { errors_.push_back(std::move(error)); }
+  // The topmost open window of that template, or nullptr.
+  SimWindow* Find(int templateId) const;
+  // That, or else the window of that template that closed last, kept so a
+  // test can read what it showed; nullptr if none ever opened.
+  SimWindow* Latest(int templateId) const;
+  SimWindow* Top() const { return windows_.empty() ? nullptr : windows_.back(); }
+
+  int RunModal(Dialog& dialog) override;
+  std::optional<std::string> OpenFileDialog(const FileDialogSpec& spec) override;
+  std::optional<std::string> SaveFileDialog(const FileDialogSpec& spec) override;
+  const std::vector<FileDialogSpec>& FileDialogs() const { return fileDialogs_; }
+
+ private:
+  friend class SimWindow;
+  struct Scheduled {
+    std::int64_t time;
+    std::uint64_t seq;
+    Action action;
+  };
+  struct ScriptedBox {
+    BoxAnswer answer;
+    std::int64_t openMs;
+  };
+
+  int RunBox(const MessageBoxSpec& box);
+  std::optional<std::string> RunFileDialog(const FileDialogSpec& spec);
+  // Handles events in time order until `done` holds.
+  void RunUntil(const std::function<bool()>& done);
+  bool Step();
+  void Abort(const std::string& why);
+
+  std::int64_t now_ = 0;
+  std::int64_t limit_ = 24LL * 3600 * 1000;
+  std::uint64_t seq_ = 0;
+  std::uint64_t windowOrder_ = 0;
+  bool aborted_ = false;
+  std::vector<Scheduled> scheduled_;
+  std::vector<SimWindow*> windows_;
+  std::vector<std::unique_ptr<SimWindow>> closed_;
+  std::multimap<int, WindowAction> onOpen_;
+  std::deque<ScriptedBox> boxAnswers_;
+  std::deque<std::optional<std::string>> fileAnswers_;
+  std::vector<MessageBoxSpec> boxes_;
+  std::vector<FileDialogSpec> fileDialogs_;
+  std::vector<std::string> errors_;
+};
+
+}  // namespace orna::ui::sim
