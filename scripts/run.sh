@@ -7,4 +7,4 @@ cd "$(dirname "$0")/.."
 scripts/setup.sh
 cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 cmake --build build -j "$(nproc)" --target orna-switch-sim
-exec build/simulator/orna-switch-sim "$@"
+exec build/bin/orna-switch-sim "$@"

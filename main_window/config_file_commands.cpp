@@ -1,0 +1,83 @@
+#include "main_window/config_file_commands.h"
+
+#include <filesystem>
+
+#include "main_window/config_file_io.h"
+#include "main_window/main_dialog.h"
+#include "main_window/scheduler.h"
+#include "resources/menu_ids.h"
+
+namespace orna {
+
+using namespace resources;
+namespace {
+
+std::string FileName(const std::string& path) {
+  return std::filesystem::path(path).filename().string();
+}
+
+// What follows the last dot of the file name; a name without a dot has none.
+std::string Extension(const std::string& fileName) {
+  const auto dot = fileName.rfind('.');
+  return dot == std::string::npos ? std::string() : fileName.substr(dot + 1);
+}
+
+std::string Detail(const std::string& path, const std::string& reason) {
+  return reason.empty() ? path : path + ": " + reason;
+}
+
+}  // namespace
+
+void ConfigFileCommands::Open() {
+  const auto path = ctx_.host.OpenFileDialog({kConfigFileExtension, kOpenFileFilter});
+  if (path) OpenPath(*path);
+}
+
+void ConfigFileCommands::OpenPath(const std::string& path) {
+  const ConfigFileReadResult read = ReadConfigFile(path);
+  switch (read.status) {
+    case ConfigFileStatus::Ok: break;
+    case ConfigFileStatus::Corrupted: return ShowError(kFileCorruptedText);
+    case ConfigFileStatus::ReadFailed:
+      return ShowError(kFileReadFailedText, Detail(path, read.reason));
+    default: return ShowError(kFileOpenFailedText, Detail(path, read.reason));
+  }
+  reserved_ = read.record.reserved;
+  ApplyToImage(read.record, ctx_.image, ctx_.sched);
+  ShowFileView(path);
+}
+
+void ConfigFileCommands::ShowFileView(const std::string& path) {
+  wnd_.EnableMenuPosition(kMenuPosSetup, true);
+  wnd_.EnableMenuCommand(kCmdDownload, true);
+  // Those two act on a switch's memory, which a file has not.
+  wnd_.EnableMenuCommand(kCmdSaveToNonVolatile, false);
+  wnd_.EnableMenuCommand(kCmdFactoryDefaults, false);
+  wnd_.RedrawMenuBar();
+  wnd_.SetTitle(std::string(kMainTitle) + " -- " + FileName(path));
+  ShowModelControls(wnd_, ctx_.sched.FileModelCode);
+}
+
+void ConfigFileCommands::SaveAs() {
+  const auto path = ctx_.host.SaveFileDialog({kConfigFileExtension, kSaveFileFilter});
+  if (!path) return;
+  if (Extension(FileName(*path)) != kConfigFileExtension) {
+    return ShowError(kFileWrongExtensionText, *path);
+  }
+  const ConfigFileRecord record = FromImage(ctx_.image, reserved_);
+  const ConfigFileWriteResult written = WriteConfigFile(*path, Encode(record));
+  if (written.status != ConfigFileStatus::Ok) {
+    return ShowError(kFileSaveFailedText, Detail(*path, written.reason));
+  }
+}
+
+void ConfigFileCommands::ShowError(const std::string& text, const std::string& detail) {
+  ui::MessageBoxSpec box;
+  box.text = text;
+  box.caption = kFileErrorCaption;
+  box.icon = ui::Icon::Error;
+  box.detail = detail;
+  wnd_.MessageBox(box);
+}
+
+}  // namespace orna

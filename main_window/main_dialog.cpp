@@ -1,0 +1,133 @@
+#include "main_window/main_dialog.h"
+
+#include "main_window/about_dialog.h"
+#include "resources/main_dialog_ids.h"
+#include "resources/menu_ids.h"
+
+namespace orna {
+
+using namespace resources;
+
+const CMainDlg::CommandEntry CMainDlg::kMessageMap[] = {
+    {kConnectButton, &CMainDlg::OnConnect},
+    {kCmdExit, &CMainDlg::Quit},
+    {kCmdAbout, &CMainDlg::OnAbout},
+    {kCmdPortParameters, &CMainDlg::OnPortParameters},
+    {kCmdPortMonitoring, &CMainDlg::OnPortMonitoring},
+    {kCmdAdvancedFeatures, &CMainDlg::OnAdvancedFeatures},
+    {kCmdQosSettings, &CMainDlg::OnQosSettings},
+    {kCmdModbusAddress, &CMainDlg::OnModbusAddress},
+    {kCmdSaveToNonVolatile, &CMainDlg::OnSaveNvm},
+    {kCmdFactoryDefaults, &CMainDlg::OnFactoryDefaults},
+    {kCmdSignalStrength, &CMainDlg::OnSignalStrength},
+    {kCmdDownload, &CMainDlg::OnDownload},
+    {kClearFaultsButton, &CMainDlg::OnClearFaults},
+    {kResetRelayButton, &CMainDlg::OnResetRelay},
+    {kMonitoringEnabledRadio, &CMainDlg::OnMonitoringEnabled},
+    {kMonitoringDisabledRadio, &CMainDlg::OnMonitoringDisabled},
+};
+
+CMainDlg::CMainDlg(AppContext& context) : ui::Dialog(kMainDialog), ctx_(context) {}
+
+bool CMainDlg::OnInitDialog() {
+  decoder_.emplace(ctx_.image, Wnd());
+  scheduler_.emplace(ctx_, Wnd());
+  ctx_.decoder = &*decoder_;
+  Wnd().SetSelection(kComPortList, 0);
+  ctx_.comPortIndex = 0;
+  ctx_.baudIndex = kBaudIndex9600;
+  Wnd().EnableMenuPosition(kMenuPosSetup, false);
+  Wnd().EnableMenuPosition(kMenuPosSignalStrength, false);
+  Wnd().EnableMenuCommand(kCmdDownload, false);
+  Wnd().EnableMenuCommand(kCmdFileSaveAs, false);
+  GreyUnavailableCommands();
+  if (connectAtStart_) Wnd().SetTimer(kStartupTimer, 1);
+  return true;
+}
+
+void CMainDlg::OnCommand(int id) {
+  for (const CommandEntry& entry : kMessageMap) {
+    if (entry.id == id) return (this->*entry.handler)();
+  }
+}
+
+void CMainDlg::OnSelChange(int id) {
+  if (id == kComPortList) ctx_.comPortIndex = Wnd().Selection(kComPortList) & 0xFF;
+}
+
+void CMainDlg::OnTimer(int id) {
+  if (id == kStartupTimer) {
+    Wnd().KillTimer(kStartupTimer);
+    return OnConnect();
+  }
+  scheduler_->OnTimer(id);
+}
+
+void CMainDlg::OnOK() { Quit(); }
+void CMainDlg::OnCancel() { Quit(); }
+void CMainDlg::Quit() { Wnd().EndDialog(ui::IDOK); }
+
+void CMainDlg::OnDestroy() {
+  scheduler_->StopTimers();
+  ctx_.port.Close();
+  ctx_.decoder = nullptr;
+  scheduler_.reset();
+  decoder_.reset();
+}
+
+void CMainDlg::OnConnect() {
+  ctx_.sched.LineFree = 1;
+  if (ctx_.port.IsOpen()) {
+    Disconnect();
+  } else {
+    Connect();
+  }
+}
+
+void CMainDlg::Connect() {
+  if (ctx_.port.Open(ctx_.comPortIndex, kLineFlags8N1, ctx_.baudIndex) != 0) {
+    ui::MessageBoxSpec box;
+    box.text = kOpenPortErrorText;
+    box.caption = kOpenPortErrorCaption;
+    box.icon = ui::Icon::Error;
+    box.detail = ctx_.port.LastOpenError().Describe();
+    Wnd().MessageBox(box);
+    return;
+  }
+  ui::Window& w = Wnd();
+  w.SetTitle(kMainTitle);
+  w.Enable(kComPortList, false);
+  w.SetText(kConnectButton, "Disconnect");
+  w.BeginWaitCursor();
+  scheduler_->StartConnection();
+  ctx_.sched.FileViewMode = 0;
+  w.EnableMenuPosition(kMenuPosFile, false);
+  w.EnableMenuPosition(kMenuPosSetup, false);
+  w.EnableMenuPosition(kMenuPosSignalStrength, false);
+  w.EnableMenuCommand(kCmdSaveToNonVolatile, true);
+  w.EnableMenuCommand(kCmdFactoryDefaults, true);
+  w.RedrawMenuBar();
+}
+
+void CMainDlg::Disconnect() {
+  ctx_.port.Close();
+  ui::Window& w = Wnd();
+  w.Enable(kComPortList, true);
+  w.SetText(kConnectButton, "Connect");
+  // All four sequences stop: one left running would work on a closed port.
+  scheduler_->StopTimers();
+  w.EndWaitCursor();
+  w.EnableMenuPosition(kMenuPosFile, true);
+  w.EnableMenuPosition(kMenuPosSetup, false);
+  w.EnableMenuPosition(kMenuPosSignalStrength, false);
+  w.EnableMenuCommand(kCmdDownload, false);
+  w.EnableMenuCommand(kCmdFileSaveAs, true);
+  w.RedrawMenuBar();
+}
+
+void CMainDlg::OnAbout() {
+  CAboutDlg about(ctx_.image);
+  ctx_.host.RunModal(about);
+}
+
+}  // namespace orna

@@ -1,0 +1,76 @@
+#pragma once
+// The main window: the COM port selector and Connect button, the live port
+// panel, the relay controls and the menu. Its timer handler is the
+// scheduler; its commands queue work for it.
+
+#include <optional>
+
+#include "image/register_decoder.h"
+#include "main_window/scheduler.h"
+#include "session/app_context.h"
+#include "ui/dialog.h"
+
+namespace orna {
+
+// Fires once right after the window opens, for a connection at start-up.
+inline constexpr int kStartupTimer = 110;
+inline constexpr const char* kMainTitle = "ORNA Configurator";
+inline constexpr const char* kOpenPortErrorText = "Error opening COMPORT...";
+inline constexpr const char* kOpenPortErrorCaption = "Error";
+inline constexpr const char* kDownloadPortErrorText =
+    "Error opening the COM port.\nSettings could not be downloaded.";
+inline constexpr const char* kDownloadPortErrorCaption = "COM Port Error";
+
+class CMainDlg : public ui::Dialog {
+ public:
+  explicit CMainDlg(AppContext& context);
+
+  bool OnInitDialog() override;
+  void OnCommand(int id) override;
+  void OnSelChange(int id) override;
+  void OnTimer(int id) override;
+  void OnOK() override;
+  void OnCancel() override;
+  void OnDestroy() override;
+
+  // Connect / Disconnect (button 1000).
+  void OnConnect();
+  // Connects as soon as the window is open, as if Connect had been clicked.
+  void ConnectAtStart() { connectAtStart_ = true; }
+
+ private:
+  using Handler = void (CMainDlg::*)();
+  struct CommandEntry {
+    int id;
+    Handler handler;
+  };
+  static const CommandEntry kMessageMap[];
+
+  void Connect();
+  void Disconnect();
+  void Quit();
+  void OnAbout();
+  // The Setup menu's commands and the relay controls.
+  void OnPortParameters();
+  void OnPortMonitoring();
+  void OnAdvancedFeatures();
+  void OnQosSettings();
+  void OnModbusAddress();
+  void OnSaveNvm();
+  void OnFactoryDefaults();
+  void OnSignalStrength();
+  void OnDownload();
+  void OnClearFaults();
+  void OnResetRelay();
+  void OnMonitoringEnabled();
+  void OnMonitoringDisabled();
+  // Greys the Setup commands whose dialogs this build does not have yet.
+  void GreyUnavailableCommands();
+
+  AppContext& ctx_;
+  std::optional<RegisterDecoder> decoder_;
+  std::optional<PollScheduler> scheduler_;
+  bool connectAtStart_ = false;
+};
+
+}  // namespace orna

@@ -1,0 +1,339 @@
+#include "main_window/scheduler.h"
+
+#include <array>
+
+#include "dialogs/modbus_address_dialog.h"
+#include "image/register_map.h"
+#include "image/status_indicators.h"
+#include "resources/main_dialog_ids.h"
+#include "resources/menu_ids.h"
+
+namespace orna {
+
+using namespace resources;
+namespace {
+
+constexpr int kIdentificationCount = 4;
+
+// Controls only the 16-port model uses.
+constexpr int kSixteenPortOnlyControls[] = {kGroup13To16, kPortLabel13, kPortLabel14,
+                                            kPortLabel15, kPortLabel16, kFaultLabel13To16,
+                                            kTrunkLabels[2], kTrunkLabels[3]};
+
+bool IsEven(std::uint8_t tick) { return tick % 2 == 0; }
+
+// The three blocks of the initial read and of the download.
+struct Block {
+  std::int32_t from;  // PollState before the block goes out
+  std::int32_t to;    // PollState while it is outstanding
+  int first;
+  int count;
+  const char* name;   // for the user, when a download block was not confirmed
+};
+constexpr std::array<Block, 3> kBlocks = {{
+    {PollIdle, InitRegs1to16, kRegPortConfigFirst, 16, "port settings (registers 1 to 16)"},
+    {InitRegs1to16, InitRegs132to135, kRegRelayControl, 4,
+     "port monitoring and fault relay (registers 132 to 135)"},
+    {InitRegs132to135, InitRegs150to151, kRegQosConfig, 2,
+     "QoS and advanced settings (registers 150 and 151)"},
+}};
+
+ui::MessageBoxSpec Box(const char* text, const char* caption, ui::Icon icon,
+                       ui::Buttons buttons = ui::Buttons::Ok, int defaultButton = 0) {
+  ui::MessageBoxSpec box;
+  box.text = text;
+  box.caption = caption;
+  box.icon = icon;
+  box.buttons = buttons;
+  box.defaultButton = defaultButton;
+  return box;
+}
+
+}  // namespace
+
+void PollScheduler::StartConnection() {
+  SchedulerState& s = ctx_.sched;
+  s.PollState = PollIdle;
+  ctx_.image.SwitchIdentified = 0;
+  s.PendingQos = s.PendingPortParams = s.PendingPortMonitor = s.PendingAdvanced = 0;
+  s.PendingSignalStrength = s.PendingSaveNvm = s.PendingFactoryDefaults = 0;
+  s.SaveNvmValue = s.FactoryDefaultsValue = 0;
+  s.RequestPending = 0;
+  s.ReplyDue = 0;
+  s.SendTick = 0;
+  s.ReadTick = 1;
+  s.MissedReplies = 0;
+  wnd_.SetText(kNotRespondingText, "");
+  wnd_.SetTimer(kIdentifyTimer, kSchedulerPeriodMs);
+}
+
+void PollScheduler::StopTimers() {
+  for (int timer : {kPollTimer, kInitialReadTimer, kIdentifyTimer, kDownloadTimer}) {
+    wnd_.KillTimer(timer);
+  }
+}
+
+void PollScheduler::OnTimer(int timerId) {
+  SchedulerState& s = ctx_.sched;
+  // A settings dialog owns the line: the poll waits, its counters too.
+  if (timerId == kPollTimer && s.LineFree != 1) return;
+
+  if (s.RequestPending != 1 && IsEven(s.SendTick)) {
+    switch (timerId) {
+      case kIdentifyTimer: requestSent_ = SendIdentification(); break;
+      case kInitialReadTimer:
+      case kDownloadTimer: requestSent_ = SendBlock(timerId); break;
+      case kPollTimer: requestSent_ = SendPoll(); break;
+      default: break;
+    }
+    s.RequestPending = 1;
+    s.SendTick = 1;
+    s.ReadTick = 1;
+  }
+
+  if (s.RequestPending == 1) {
+    bool process = s.ReplyDue == 1;
+    if (!process && IsEven(s.ReadTick)) {
+      s.ReplyDue = 1;
+      s.ReadTick = 1;
+      process = true;
+    }
+    if (process) {
+      if (timerId != kPollTimer) wnd_.RestoreWaitCursor();
+      const int replyCode = ctx_.ReceiveWaiting();
+      s.ResetGate();
+      switch (timerId) {
+        case kIdentifyTimer: AfterIdentification(); break;
+        case kInitialReadTimer:
+        case kDownloadTimer:
+          if (AfterBlock(timerId, replyCode)) return;  // the completing tick ends here
+          break;
+        case kPollTimer: AfterPoll(replyCode); break;
+        default: break;
+      }
+    }
+  }
+  ++s.SendTick;
+  ++s.ReadTick;
+}
+
+bool PollScheduler::SendIdentification() {
+  ctx_.image.SlaveAddress = 0;
+  ctx_.link.ReadHoldingRegisters(kRegIdentLetters12, kIdentificationCount);
+  wnd_.BeginWaitCursor();
+  ctx_.sched.PollState = PollIdentify;
+  return true;
+}
+
+bool PollScheduler::SendBlock(int timerId) {
+  SchedulerState& s = ctx_.sched;
+  for (const Block& block : kBlocks) {
+    if (s.PollState != block.from) continue;
+    if (timerId == kInitialReadTimer) {
+      ctx_.link.ReadHoldingRegisters(block.first, block.count);
+    } else {
+      const std::uint16_t* values = block.first == kRegPortConfigFirst ? ctx_.image.PortConfig.data()
+                                    : block.first == kRegRelayControl
+                                        ? ctx_.image.MonitorBlockOut.data()
+                                        : ctx_.image.QosAdvancedBlockOut.data();
+      ctx_.link.WriteMultipleRegisters(block.first, block.count, {values, std::size_t(block.count)});
+    }
+    if (block.from == PollIdle) wnd_.BeginWaitCursor();
+    s.PollState = block.to;
+    return true;
+  }
+  return false;
+}
+
+bool PollScheduler::SendPoll() {
+  SchedulerState& s = ctx_.sched;
+  switch (s.PollState) {
+    case PollRelayStatus: {
+      s.PollState = PollPortStatus;
+      const int model = ctx_.image.ModelCode;
+      if (!IsSixteenPortModel(model) && !IsTwelvePortModel(model)) return false;
+      ctx_.link.ReadHoldingRegisters(kRegPortStatusFirst, IsSixteenPortModel(model) ? 16 : 12);
+      return true;
+    }
+    case PollPortStatus:
+      ctx_.link.ReadHoldingRegisters(kRegTrunkStatus, 2);
+      s.PollState = PollRelayStatus;
+      return true;
+    case WriteRelayControl: return SendRelayControl();
+    case WriteSaveNvm:
+      ctx_.link.WriteSingleRegister(kRegSaveNvm, s.SaveNvmValue);
+      s.SaveNvmValue = 0;
+      s.PollState = PollRelayStatus;
+      return true;
+    case WriteFactoryDefaults:
+      ctx_.link.WriteSingleRegister(kRegFactoryDefaults, s.FactoryDefaultsValue);
+      s.FactoryDefaultsValue = 0;
+      s.PollState = PollRelayStatus;
+      return true;
+    default: return false;
+  }
+}
+
+bool PollScheduler::SendRelayControl() {
+  SchedulerState& s = ctx_.sched;
+  std::uint16_t& relay = ctx_.image.RelayControl;
+  constexpr std::uint16_t kCommandBits = kRelayClearFaults | kRelayResetRelay;
+  // Each write carries only its own command bit; a command still pending
+  // keeps its bit in RelayControl for its own write.
+  auto write = [&](std::uint16_t commandBit) {
+    ctx_.link.WriteSingleRegister(kRegRelayControl,
+                                  static_cast<std::uint16_t>((relay & ~kCommandBits) | commandBit));
+    relay &= static_cast<std::uint16_t>(~commandBit);
+  };
+  bool sent = true;
+  if (s.PendingResetRelay) {
+    write(kRelayResetRelay);
+    s.PendingResetRelay = 0;
+  } else if (s.PendingMonitorSwitch) {
+    write(0);
+    s.PendingMonitorSwitch = 0;
+  } else if (s.PendingClearFaults) {
+    write(kRelayClearFaults);
+    for (const PortIndicatorIds& ids : kPortIndicators) {
+      wnd_.SetText(ids.faultCell, "");
+      wnd_.SetBackground(ids.faultCell, ui::Colour::Default);
+    }
+    s.PendingClearFaults = 0;
+  } else {
+    sent = false;
+  }
+  const bool more = s.PendingResetRelay || s.PendingMonitorSwitch || s.PendingClearFaults;
+  s.PollState = more ? WriteRelayControl : PollRelayStatus;
+  return sent;
+}
+
+void PollScheduler::AfterIdentification() {
+  ctx_.sched.PollState = PollIdle;
+  wnd_.KillTimer(kIdentifyTimer);
+  if (ctx_.image.SwitchIdentified != 1) return RefuseConnection();
+  if (ctx_.sched.FileViewMode == 1) {
+    if (ctx_.sched.FileModelCode == ctx_.image.ModelCode) {
+      wnd_.SetTimer(kDownloadTimer, kSchedulerPeriodMs);
+    } else {
+      wnd_.MessageBox(Box(kModelMismatchText, kModelMismatchCaption, ui::Icon::Error));
+      EndDownload();
+    }
+    return;
+  }
+  ShowModelControls(wnd_, ctx_.image.ModelCode);
+  wnd_.SetTimer(kInitialReadTimer, kSchedulerPeriodMs);
+}
+
+void PollScheduler::RefuseConnection() {
+  wnd_.EndWaitCursor();
+  wnd_.Enable(kConnectButton, true);
+  wnd_.SetText(kConnectButton, "Connect");
+  ctx_.port.Close();
+  wnd_.EnableMenuPosition(kMenuPosFile, true);
+  wnd_.RedrawMenuBar();
+  wnd_.Enable(kComPortList, true);
+  wnd_.MessageBox(Box(kSwitchErrorText, kSwitchErrorCaption, ui::Icon::Warning));
+}
+
+void PollScheduler::EndDownload() {
+  wnd_.EndWaitCursor();
+  wnd_.Enable(kConnectButton, true);
+  ctx_.port.Close();
+}
+
+bool PollScheduler::AfterBlock(int timerId, int replyCode) {
+  SchedulerState& s = ctx_.sched;
+  if (timerId == kDownloadTimer) {
+    for (const Block& block : kBlocks) {
+      if (block.to != s.PollState) continue;
+      const ReplySummary& reply = ctx_.link.LastReply();
+      const bool confirmed = replyCode == kReplyHandled && reply.function == kFunctionWriteMultiple &&
+                             reply.firstRegister == block.first && reply.value == block.count;
+      if (block.from == PollIdle) unconfirmedBlocks_.clear();
+      if (!confirmed) unconfirmedBlocks_ += std::string("\n") + block.name;
+    }
+  }
+  if (s.PollState == InitRegs132to135) ShowRelaySettings();
+  if (s.PollState != InitRegs150to151) return false;
+
+  wnd_.KillTimer(timerId);
+  if (timerId == kInitialReadTimer) {
+    s.PollState = PollRelayStatus;
+  } else {
+    s.PollState = PollIdle;
+    EndDownload();
+  }
+  s.PendingPortParams = s.PendingPortMonitor = s.PendingAdvanced = 0;
+  s.PendingSignalStrength = s.PendingSaveNvm = s.PendingFactoryDefaults = 0;
+  s.SaveNvmValue = s.FactoryDefaultsValue = 0;
+  s.ResetGate();
+  ShowTrunkLabels(false);
+  wnd_.EndWaitCursor();
+  if (timerId == kInitialReadTimer) {
+    wnd_.EnableMenuPosition(kMenuPosSetup, true);
+    wnd_.EnableMenuPosition(kMenuPosSignalStrength, true);
+    wnd_.RedrawMenuBar();
+    wnd_.SetTimer(kPollTimer, kSchedulerPeriodMs);
+  } else if (!unconfirmedBlocks_.empty()) {
+    const std::string text = kDownloadIncompleteText + unconfirmedBlocks_;
+    unconfirmedBlocks_.clear();
+    wnd_.MessageBox(Box(text.c_str(), kDownloadIncompleteCaption, ui::Icon::Warning));
+  }
+  return true;
+}
+
+void PollScheduler::AfterPoll(int replyCode) {
+  NoteReply(replyCode);
+  SchedulerState& s = ctx_.sched;
+  if (s.PendingModbusAddress) {
+    s.PendingModbusAddress = 0;
+    CModbusAddressDlg dialog(ctx_);
+    ctx_.host.RunModal(dialog);
+  } else if (s.PendingSaveNvm) {
+    s.PendingSaveNvm = 0;
+    s.PollState = WriteSaveNvm;
+  } else if (s.PendingResetRelay || s.PendingMonitorSwitch || s.PendingClearFaults) {
+    s.PollState = WriteRelayControl;
+  } else if (s.PendingFactoryDefaults) {
+    s.PendingFactoryDefaults = 0;
+    const int answer = wnd_.MessageBox(Box(kFactoryDefaultsQuestion, kFactoryDefaultsCaption,
+                                           ui::Icon::Question, ui::Buttons::YesNo));
+    if (answer == ui::IDYES) s.PollState = WriteFactoryDefaults;
+  }
+}
+
+void PollScheduler::NoteReply(int replyCode) {
+  if (!requestSent_) return;  // an empty slot is no sign either way
+  SchedulerState& s = ctx_.sched;
+  // Anything that passed the frame check came from a live switch.
+  const bool answered = replyCode >= kReplyHandled && replyCode != kReplyBadFrame;
+  if (answered) {
+    if (s.MissedReplies >= kMissedRepliesBeforeWarning) wnd_.SetText(kNotRespondingText, "");
+    s.MissedReplies = 0;
+  } else if (++s.MissedReplies == kMissedRepliesBeforeWarning) {
+    wnd_.SetText(kNotRespondingText, kNotRespondingMessage);
+  }
+}
+
+void PollScheduler::ShowRelaySettings() {
+  const std::uint16_t relay = ctx_.image.RelayControl;
+  wnd_.Enable(kResetRelayButton, (relay & kRelayManualReset) != 0);
+  const bool monitoring = relay & kRelayMonitoringEnabled;
+  wnd_.SetCheck(kMonitoringEnabledRadio, monitoring);
+  wnd_.SetCheck(kMonitoringDisabledRadio, !monitoring);
+}
+
+void PollScheduler::ShowTrunkLabels(bool enableSet) {
+  for (int group = 0; group < 4; ++group) {
+    const bool formed = ctx_.image.AdvancedConfig & (1U << (group + 1));
+    if (!formed) wnd_.Enable(kTrunkLabels[group], false);
+    else if (enableSet) wnd_.Enable(kTrunkLabels[group], true);
+  }
+}
+
+void ShowModelControls(ui::Window& mainWindow, int modelCode) {
+  if (!IsSixteenPortModel(modelCode) && !IsTwelvePortModel(modelCode)) return;
+  for (int id : kSixteenPortOnlyControls) mainWindow.Enable(id, IsSixteenPortModel(modelCode));
+}
+
+}  // namespace orna

@@ -1,0 +1,75 @@
+#pragma once
+// The main window's timer handler: it owns the serial line while connected
+// and performs one request/reply transaction at a time. Four sequences,
+// each on its own 250 ms timer: identification, initial read, download and
+// the steady poll with the commands the main window queued.
+
+#include <string>
+
+#include "session/app_context.h"
+#include "ui/window.h"
+
+namespace orna {
+
+inline constexpr const char* kSwitchErrorText =
+    "Could not confirm that the attached device is an ORNA switch";
+inline constexpr const char* kSwitchErrorCaption = "Switch Error";
+inline constexpr const char* kModelMismatchText =
+    "Cannot download settings to the switch. The configuration \nfile is not for this switch "
+    "version.";
+inline constexpr const char* kModelMismatchCaption = "Config File Error";
+inline constexpr const char* kFactoryDefaultsQuestion =
+    "You will lose the current settings. Continue with\nthe factory defaults?";
+inline constexpr const char* kFactoryDefaultsCaption = "Factory default";
+inline constexpr const char* kDownloadIncompleteText =
+    "The switch did not confirm all of the download. Not confirmed:";
+inline constexpr const char* kDownloadIncompleteCaption = "Download Incomplete";
+inline constexpr const char* kNotRespondingMessage = "The switch is not responding";
+// Poll transactions in a row without an answer before the main window says so.
+inline constexpr int kMissedRepliesBeforeWarning = 3;
+
+// Enables the controls only the 16-port model uses for model code 15, greys
+// them for the 12-port model, and leaves them for any other code.
+void ShowModelControls(ui::Window& mainWindow, int modelCode);
+
+class PollScheduler {
+ public:
+  PollScheduler(AppContext& context, ui::Window& mainWindow)
+      : ctx_(context), wnd_(mainWindow) {}
+
+  // After the port opened for Connect or Download: reset the state and
+  // start the identification timer.
+  void StartConnection();
+  void OnTimer(int timerId);
+  // Stops every sequence (Disconnect, and the window going away).
+  void StopTimers();
+
+  // Reset Relay button and the monitoring radio buttons from RelayControl.
+  void ShowRelaySettings();
+  // Trunk-group labels from AdvancedConfig; `enableSet` also enables the
+  // labels whose group is formed.
+  void ShowTrunkLabels(bool enableSet);
+
+ private:
+  // Each returns whether a request went out.
+  bool SendIdentification();
+  bool SendBlock(int timerId);
+  bool SendPoll();
+  bool SendRelayControl();
+
+  void AfterIdentification();
+  // True when the sequence completed (the tick then ends at once).
+  bool AfterBlock(int timerId, int replyCode);
+  void AfterPoll(int replyCode);
+  void RefuseConnection();
+  void EndDownload();
+  void NoteReply(int replyCode);
+
+  AppContext& ctx_;
+  ui::Window& wnd_;
+  bool requestSent_ = false;
+  // Download blocks whose write the switch did not acknowledge.
+  std::string unconfirmedBlocks_;
+};
+
+}  // namespace orna

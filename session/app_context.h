@@ -1,0 +1,42 @@
+#pragma once
+// The process-wide set every window works on: the switch image, the
+// scheduler's state, the serial port and the Modbus link. One instance for
+// the life of the program, owned by the application and handed to each
+// window by reference; a test makes a fresh one in one line.
+
+#include "image/register_decoder.h"
+#include "image/switch_image.h"
+#include "link/modbus.h"
+#include "link/serial_port.h"
+#include "session/scheduler_state.h"
+#include "ui/dialog.h"
+
+namespace orna {
+
+struct AppContext {
+  AppContext(SerialBackend& backend, PortMap ports, ui::Host& windowHost)
+      : port(backend, std::move(ports)), link(port, image), host(windowHost) {}
+  AppContext(const AppContext&) = delete;
+  AppContext& operator=(const AppContext&) = delete;
+
+  SwitchImage image;
+  SchedulerState sched;
+  CSerialPort port;
+  ModbusLink link;
+  ui::Host& host;
+  // The decoder paints the main window; it exists while that window does.
+  RegisterDecoder* decoder = nullptr;
+  int comPortIndex = 0;
+  int baudIndex = kBaudIndex9600;
+
+  // Hands whatever is waiting on the line to the reply reader. Returns the
+  // reader's code, or -1 when nothing was waiting.
+  int ReceiveWaiting() {
+    const int waiting = port.BytesWaiting();
+    if (waiting <= 0 || decoder == nullptr) return -1;
+    link.RxWaiting = waiting;
+    return link.ReceiveReply(sched.PollState, *decoder);
+  }
+};
+
+}  // namespace orna

@@ -1,0 +1,57 @@
+#pragma once
+// The scheduler's process-wide state: which request is outstanding, the
+// transaction gate, the line-free and file-view flags, and the commands the
+// main window has queued.
+
+#include <cstdint>
+
+#include "link/poll_state.h"
+
+namespace orna {
+
+// Timers of the main window, all periodic at 250 ms.
+inline constexpr int kPollTimer = 101;
+inline constexpr int kInitialReadTimer = 102;
+inline constexpr int kIdentifyTimer = 104;
+inline constexpr int kDownloadTimer = 105;
+inline constexpr int kSchedulerPeriodMs = 250;
+
+struct SchedulerState {
+  std::int32_t PollState = PollIdle;
+
+  // The transaction gate: one request, its reply on a later tick.
+  std::uint8_t RequestPending = 0;
+  std::uint8_t ReplyDue = 0;
+  std::uint8_t SendTick = 0;
+  std::uint8_t ReadTick = 0;
+
+  std::uint8_t LineFree = 1;      // 0 while a settings dialog owns the line
+  std::uint8_t FileViewMode = 0;  // 1 after a configuration file was opened
+  std::uint8_t FileModelCode = 0;
+
+  std::uint8_t PendingAdvanced = 0;
+  std::uint8_t PendingQos = 0;
+  std::uint8_t PendingModbusAddress = 0;
+  std::uint8_t PendingPortParams = 0;
+  std::uint8_t PendingPortMonitor = 0;
+  std::uint8_t PendingSignalStrength = 0;
+  std::uint8_t PendingSaveNvm = 0;
+  std::uint8_t PendingFactoryDefaults = 0;
+  std::uint8_t PendingResetRelay = 0;
+  std::uint8_t PendingMonitorSwitch = 0;
+  std::uint8_t PendingClearFaults = 0;
+  std::uint16_t SaveNvmValue = 0;
+  std::uint16_t FactoryDefaultsValue = 0;
+
+  // Poll transactions in a row that brought no valid reply.
+  int MissedReplies = 0;
+
+  void ResetGate() {
+    RequestPending = 0;
+    ReplyDue = 0;
+    SendTick = 1;
+    ReadTick = 1;
+  }
+};
+
+}  // namespace orna

@@ -1,0 +1,334 @@
+#include "main_window/config_file_commands.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include "image/register_decoder.h"
+#include "link/memory_serial_backend.h"
+#include "resources/main_dialog_ids.h"
+#include "resources/menu_ids.h"
+#include "tests/main_window/config_file_temp_dir.h"
+#include "ui/sim/sim_host.h"
+
+namespace orna {
+namespace {
+
+using namespace resources;
+using testing::ReadBytes;
+using testing::TempDir;
+using testing::WriteBytes;
+
+constexpr int kSixteenPortOnly[] = {kGroup13To16,  kPortLabel13,      kPortLabel14,
+                                    kPortLabel15,  kPortLabel16,      kFaultLabel13To16,
+                                    kTrunkLabels[2], kTrunkLabels[3]};
+const std::string kStartTitle = "ORNA Configurator";
+
+ConfigFileRecord FileRecord(std::uint8_t model) {
+  ConfigFileRecord r;
+  r.ModelCode = model;
+  r.FirmwareCode = 19;
+  for (int port = 0; port < kPortCount; ++port) {
+    r.PortConfig[port] = static_cast<std::uint16_t>(0x0200 + port);
+  }
+  r.PortMonitorLow = 0x9024;
+  r.PortMonitorHigh = 0x0021;
+  r.QosConfig = 0x47;
+  r.AdvancedConfig = 0x61;
+  r.RelayControl = 0x0005;
+  r.RelayActivationTime = 120;
+  r.SlaveAddress = 44;
+  return r;
+}
+
+class ConfigFileCommandsTest : public ::testing::Test {
+ protected:
+  ConfigFileCommandsTest() {
+    main.SetTitle(kStartTitle);
+    ctx.image.ModelCode = 15;
+    ctx.image.FirmwareCode = 17;
+  }
+  void TearDown() override {
+    EXPECT_TRUE(host.Errors().empty()) << host.Errors().front();
+    EXPECT_TRUE(main.UnexpectedBoxes().empty()) << main.UnexpectedBoxes().front().text;
+  }
+
+  std::string WriteFile(const std::string& name, const ConfigFileRecord& record) {
+    const std::string path = dir.File(name);
+    WriteBytes(path, Encode(record));
+    return path;
+  }
+  void OpenFile(const std::string& path) {
+    host.AnswerFileDialog(path);
+    commands.Open();
+  }
+  void SaveTo(const std::string& path) {
+    host.AnswerFileDialog(path);
+    commands.SaveAs();
+  }
+  ConfigFileRecord Saved(const std::string& path) {
+    const auto record = Decode(ReadBytes(path));
+    EXPECT_TRUE(record.has_value()) << path;
+    return record.value_or(ConfigFileRecord{});
+  }
+  // Expects exactly one error box with that text since the last call.
+  void ExpectErrorBox(const std::string& text) {
+    ASSERT_EQ(main.Boxes().size(), boxesSeen + 1) << "expected: " << text;
+    const ui::MessageBoxSpec& box = main.Boxes().back();
+    EXPECT_EQ(box.text, text);
+    EXPECT_EQ(box.caption, "Error");
+    EXPECT_EQ(box.icon, ui::Icon::Error);
+    EXPECT_EQ(box.buttons, ui::Buttons::Ok);
+    ++boxesSeen;
+  }
+
+  TempDir dir;
+  ui::sim::SimHost host;
+  MemorySerialBackend backend;
+  AppContext ctx{backend, PortMap(), host};
+  ui::sim::RecordingWindow main;
+  ConfigFileCommands commands{ctx, main};
+  std::size_t boxesSeen = 0;
+};
+
+TEST_F(ConfigFileCommandsTest, OpenAsksForAnOncFileAndShowsTheFile) {
+  const std::string path = WriteFile("plant 7.onc", FileRecord(15));
+  main.EnableMenuPosition(kMenuPosSetup, false);
+  main.EnableMenuCommand(kCmdDownload, false);
+  OpenFile(path);
+
+  ASSERT_EQ(host.FileDialogs().size(), 1U);
+  EXPECT_EQ(host.FileDialogs()[0].defaultExtension, "onc");
+  EXPECT_EQ(host.FileDialogs()[0].filter,
+            "ORNA Configuration Files(*.onc)|*.onc|All Files (*.*)|*.*||");
+  EXPECT_EQ(main.Title(), "ORNA Configurator -- plant 7.onc");
+  EXPECT_TRUE(main.MenuPositionEnabled(kMenuPosSetup));
+  EXPECT_TRUE(main.MenuCommandEnabled(kCmdDownload));
+  EXPECT_FALSE(main.MenuCommandEnabled(kCmdSaveToNonVolatile));
+  EXPECT_FALSE(main.MenuCommandEnabled(kCmdFactoryDefaults));
+  EXPECT_GE(main.MenuRedraws(), 1);
+  EXPECT_EQ(ctx.sched.FileViewMode, 1);
+  EXPECT_EQ(ctx.sched.FileModelCode, 15);
+  EXPECT_EQ(ctx.image.PortConfig, FileRecord(15).PortConfig);
+  EXPECT_EQ(ctx.image.SlaveAddress, 44);
+  EXPECT_EQ(ctx.image.ModelCode, 15);
+  EXPECT_EQ(ctx.image.FirmwareCode, 17);
+  EXPECT_TRUE(main.Boxes().empty());
+}
+
+TEST_F(ConfigFileCommandsTest, OpenCancelledChangesNothing) {
+  const SwitchImage before = ctx.image;
+  host.AnswerFileDialog(std::nullopt);
+  commands.Open();
+  EXPECT_EQ(ctx.image, before);
+  EXPECT_EQ(ctx.sched.FileViewMode, 0);
+  EXPECT_EQ(main.Title(), kStartTitle);
+  EXPECT_TRUE(main.Boxes().empty());
+}
+
+TEST_F(ConfigFileCommandsTest, OpenPathNeedsNoDialog) {
+  commands.OpenPath(WriteFile("cmdline.onc", FileRecord(6)));
+  EXPECT_TRUE(host.FileDialogs().empty());
+  EXPECT_EQ(main.Title(), "ORNA Configurator -- cmdline.onc");
+  EXPECT_EQ(ctx.sched.FileModelCode, 6);
+}
+
+TEST_F(ConfigFileCommandsTest, SixteenPortControlsFollowTheFilesModel) {
+  struct Case {
+    std::uint8_t model;
+    bool startEnabled;
+    bool enabled;
+  };
+  const Case cases[] = {
+      {15, false, true}, {5, true, false}, {6, true, false}, {7, true, false},
+      {9, false, false},  // no model: left as they were
+      {0, true, true},
+  };
+  for (const Case& c : cases) {
+    for (int id : kSixteenPortOnly) main.Enable(id, c.startEnabled);
+    commands.OpenPath(WriteFile("m.onc", FileRecord(c.model)));
+    for (int id : kSixteenPortOnly) {
+      EXPECT_EQ(main.IsEnabled(id), c.enabled) << "model " << int(c.model) << " control " << id;
+    }
+  }
+}
+
+TEST_F(ConfigFileCommandsTest, TwelvePortFilePort11WithBits1And2MakingOneGetsChoice0) {
+  ConfigFileRecord r = FileRecord(5);
+  r.PortConfig[10] = 0x000A;  // bit 0 clear, bits 2,1 = 0 1, flow control
+  commands.OpenPath(WriteFile("twelve.onc", r));
+  EXPECT_EQ(ctx.image.PortSpeedDuplex[10], 0);
+  EXPECT_EQ(ctx.image.PortFlowControl[10], 1);
+}
+
+TEST_F(ConfigFileCommandsTest, RefusedFilesLeaveEverythingAsItWas) {
+  const ConfigFileBytes good = Encode(FileRecord(15));
+  std::vector<std::uint8_t> noZero(good.begin(), good.end());
+  noZero[16] = 'X';
+  WriteBytes(dir.File("nozero.onc"), noZero);
+  WriteBytes(dir.File("short.onc"), std::vector<std::uint8_t>(good.begin(), good.begin() + 60));
+  WriteBytes(dir.File("text.onc"), std::string("not a configuration file at all, just some text"));
+  std::filesystem::create_directory(dir.Path() / "folder.onc");
+  struct Case {
+    std::string name;
+    std::string text;
+  };
+  const Case cases[] = {
+      {"nozero.onc", kFileCorruptedText},
+      {"short.onc", kFileCorruptedText},
+      {"text.onc", kFileCorruptedText},
+      {"missing.onc", kFileOpenFailedText},
+      {"folder.onc", kFileReadFailedText},
+  };
+  const SwitchImage before = ctx.image;
+  for (const Case& c : cases) {
+    main.ExpectBox(ui::IDOK);
+    OpenFile(dir.File(c.name));
+    ExpectErrorBox(c.text);
+    EXPECT_EQ(ctx.image, before) << c.name;
+    EXPECT_EQ(ctx.sched.FileViewMode, 0) << c.name;
+    EXPECT_EQ(main.Title(), kStartTitle) << c.name;
+  }
+  EXPECT_EQ(main.Boxes()[0].text, "Configuration File Corrupted");
+}
+
+TEST_F(ConfigFileCommandsTest, SaveAsWritesTheImageAndChangesNothing) {
+  ctx.image.PortConfig[2] = 0x000E;
+  ctx.image.PortMonitorChoice[15] = 2;
+  ctx.image.RelayControl = 0x001C;
+  ctx.image.SlaveAddress = 3;
+  ctx.sched.FileViewMode = 1;
+  main.SetTitle("ORNA Configurator -- other.onc");
+  const SwitchImage before = ctx.image;
+  const std::string path = dir.File("saved.onc");
+  SaveTo(path);
+
+  ASSERT_EQ(host.FileDialogs().size(), 1U);
+  EXPECT_EQ(host.FileDialogs()[0].defaultExtension, "onc");
+  EXPECT_EQ(host.FileDialogs()[0].filter, "ORNA Configuration Files(*.onc)|*.onc||");
+  EXPECT_EQ(ReadBytes(path).size(), kConfigFileSize);
+  const ConfigFileRecord saved = Saved(path);
+  EXPECT_EQ(saved.PortConfig[2], 0x000E);
+  EXPECT_EQ(saved.PortMonitorHigh, 0x8000);
+  EXPECT_EQ(saved.RelayControl, 0x0004);
+  EXPECT_EQ(saved.SlaveAddress, 3);
+  EXPECT_EQ(saved.reserved, ConfigFileReserved{});
+  EXPECT_EQ(ctx.image, before);
+  EXPECT_EQ(ctx.sched.FileViewMode, 1);
+  EXPECT_EQ(main.Title(), "ORNA Configurator -- other.onc");
+  EXPECT_TRUE(main.Boxes().empty());
+}
+
+TEST_F(ConfigFileCommandsTest, SaveAsCancelledWritesNothing) {
+  host.AnswerFileDialog(std::nullopt);
+  commands.SaveAs();
+  EXPECT_TRUE(dir.Entries().empty());
+  EXPECT_TRUE(main.Boxes().empty());
+}
+
+TEST_F(ConfigFileCommandsTest, SaveAsOnlyTakesTheOncExtension) {
+  const char* refused[] = {"a.ONC", "b.Onc", "c.txt", "d", "e.onc.bak", "f.onc."};
+  for (const char* name : refused) {
+    main.ExpectBox(ui::IDOK);
+    SaveTo(dir.File(name));
+    ExpectErrorBox(kFileWrongExtensionText);
+  }
+  EXPECT_TRUE(dir.Entries().empty());
+}
+
+TEST_F(ConfigFileCommandsTest, SaveAsOverwritesWithoutAsking) {
+  const std::string path = dir.File("site.onc");
+  WriteBytes(path, std::vector<std::uint8_t>(200, 0x11));
+  SaveTo(path);
+  const ConfigFileBytes expected = Encode(FromImage(ctx.image, {}));
+  EXPECT_EQ(ReadBytes(path), std::vector<std::uint8_t>(expected.begin(), expected.end()));
+  EXPECT_TRUE(main.Boxes().empty());
+  EXPECT_EQ(dir.Entries(), std::vector<std::string>{"site.onc"});
+}
+
+TEST_F(ConfigFileCommandsTest, ARoundTripRestoresTheSettingsButNotTheFirmware) {
+  const ConfigFileRecord original = FileRecord(15);
+  commands.OpenPath(WriteFile("original.onc", original));
+  const std::string copy = dir.File("copy.onc");
+  SaveTo(copy);
+
+  // A fresh program opens the copy.
+  ui::sim::SimHost otherHost;
+  MemorySerialBackend otherBackend;
+  AppContext other{otherBackend, PortMap(), otherHost};
+  ui::sim::RecordingWindow otherMain;
+  ConfigFileCommands(other, otherMain).OpenPath(copy);
+
+  EXPECT_EQ(other.image.PortConfig, original.PortConfig);
+  EXPECT_EQ(other.image.RelayControl, original.RelayControl);
+  EXPECT_EQ(other.image.RelayActivationTime, original.RelayActivationTime);
+  EXPECT_EQ(other.image.PortMonitorPacked,
+            (std::array<std::uint16_t, 2>{original.PortMonitorLow, original.PortMonitorHigh}));
+  EXPECT_EQ(other.image.QosConfig, original.QosConfig);
+  EXPECT_EQ(other.image.AdvancedConfig, original.AdvancedConfig);
+  EXPECT_EQ(other.image.SlaveAddress, original.SlaveAddress);
+  EXPECT_EQ(other.image.FirmwareCode, 0);
+  EXPECT_TRUE(otherMain.Boxes().empty());
+}
+
+TEST_F(ConfigFileCommandsTest, SaveAsAfterALaterOpenNamesTheSwitchLastIdentified) {
+  commands.OpenPath(WriteFile("twelve.onc", FileRecord(5)));
+  const std::string path = dir.File("again.onc");
+  SaveTo(path);
+  const ConfigFileRecord saved = Saved(path);
+  EXPECT_EQ(saved.ModelCode, 15);
+  EXPECT_EQ(saved.FirmwareCode, 17);
+  EXPECT_EQ(saved.PortConfig, FileRecord(5).PortConfig);
+}
+
+TEST_F(ConfigFileCommandsTest, ReservedBytesOfAReadFileAreWrittenBack) {
+  ConfigFileRecord r = FileRecord(15);
+  r.reserved = {{0xDE, 0xAD, 0xBE, 0xEF, 1, 2, 3, 4}, 0x77, 0x99};
+  commands.OpenPath(WriteFile("reserved.onc", r));
+  const std::string path = dir.File("copy.onc");
+  SaveTo(path);
+  EXPECT_EQ(Saved(path).reserved, r.reserved);
+}
+
+TEST_F(ConfigFileCommandsTest, SaveAsAfterAConnectionHoldsTheSwitchsMonitorChoices) {
+  // The initial read decodes registers 134 and 135; the packed copy stays 0.
+  RegisterDecoder decoder(ctx.image, main);
+  decoder.DecodeRegister(134, 0x9024);
+  decoder.DecodeRegister(135, 0x0009);
+  ASSERT_EQ(ctx.image.PortMonitorPacked, (std::array<std::uint16_t, 2>{0, 0}));
+  const std::string path = dir.File("after-connect.onc");
+  SaveTo(path);
+  const std::vector<std::uint8_t> bytes = ReadBytes(path);
+  ASSERT_EQ(bytes.size(), kConfigFileSize);
+  EXPECT_EQ(std::vector<std::uint8_t>(bytes.begin() + 60, bytes.begin() + 64),
+            (std::vector<std::uint8_t>{0x24, 0x90, 0x09, 0x00}));
+}
+
+TEST_F(ConfigFileCommandsTest, AFailedSaveSaysSoAndLeavesTheOldFile) {
+  const std::string existing = dir.File("site.onc");
+  const std::vector<std::uint8_t> old(74, 0x5A);
+  WriteBytes(existing, old);
+  std::filesystem::create_directory(dir.Path() / "folder.onc");
+  const std::string targets[] = {dir.File("missing/site.onc"), dir.File("folder.onc")};
+  for (const std::string& target : targets) {
+    main.ExpectBox(ui::IDOK);
+    SaveTo(target);
+    ExpectErrorBox(kFileSaveFailedText);
+    EXPECT_NE(main.Boxes().back().detail.find(target), std::string::npos);
+  }
+  EXPECT_EQ(dir.Entries(), (std::vector<std::string>{"folder.onc", "site.onc"}));
+
+  // A directory this user may not write to.
+  std::filesystem::permissions(dir.Path(), std::filesystem::perms::owner_read |
+                                               std::filesystem::perms::owner_exec);
+  if (::access(dir.Path().c_str(), W_OK) != 0) {
+    main.ExpectBox(ui::IDOK);
+    SaveTo(existing);
+    ExpectErrorBox(kFileSaveFailedText);
+  }
+  std::filesystem::permissions(dir.Path(), std::filesystem::perms::owner_all);
+  EXPECT_EQ(ReadBytes(existing), old);
+  EXPECT_EQ(dir.Entries(), (std::vector<std::string>{"folder.onc", "site.onc"}));
+}
+
+}  // namespace
+}  // namespace orna
