@@ -1,5 +1,9 @@
 // orna-configurator: shows the main window and ends when it closes.
 #include <QApplication>
+#include <QSocketNotifier>
+
+#include <csignal>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <iostream>
@@ -12,6 +16,19 @@
 #include "main_window/simulator_launcher.h"
 #include "session/app_context.h"
 #include "ui/qt/qt_host.h"
+
+namespace {
+
+// SIGINT and SIGTERM end the program the ordinary way, so that a simulated
+// switch it started is stopped too.
+int gSignalPipe[2] = {-1, -1};
+
+void OnStopSignal(int) {
+  const char byte = 1;
+  [[maybe_unused]] const ssize_t written = write(gSignalPipe[1], &byte, 1);
+}
+
+}  // namespace
 
 int main(int argc, char** argv) {
   orna::CommandLine commandLine;
@@ -36,11 +53,18 @@ int main(int argc, char** argv) {
   }
 
   QApplication application(argc, argv);
+  if (pipe(gSignalPipe) == 0) {
+    std::signal(SIGINT, OnStopSignal);
+    std::signal(SIGTERM, OnStopSignal);
+  }
+  QSocketNotifier stopNotifier(gSignalPipe[0], QSocketNotifier::Read);
+  QObject::connect(&stopNotifier, &QSocketNotifier::activated, [] { orna::ui::qt::QtHost::EndAll(); });
   orna::ui::qt::QtHost host;
   orna::PosixSerialBackend backend;
   orna::AppContext context(backend, commandLine.ports, host);
   orna::CMainDlg mainWindow(context);
   if (commandLine.connect) mainWindow.ConnectAtStart();
+  if (!commandLine.configFile.empty()) mainWindow.OpenAtStart(commandLine.configFile);
   host.RunModal(mainWindow);
   return 0;
 }

@@ -2,6 +2,9 @@
 // main window. None of them talks to the switch: they queue work that the
 // scheduler carries out between two transactions.
 #include "dialogs/modbus_address_dialog.h"
+#include "dialogs/port_monitor_dialog.h"
+#include "dialogs/qos_dialog.h"
+#include "main_window/dialog_runner.h"
 #include "image/register_map.h"
 #include "main_window/main_dialog.h"
 #include "resources/main_dialog_ids.h"
@@ -10,33 +13,51 @@
 namespace orna {
 
 using namespace resources;
-namespace {
+// In file-view mode the dialog commands open their dialog at once, for the
+// model stored in the file, to show the file's values.
+bool CMainDlg::InFileView() const { return ctx_.sched.FileViewMode == 1; }
 
-// Setup commands whose dialogs are not part of this build yet.
-constexpr int kUnavailableCommands[] = {kCmdPortParameters, kCmdPortMonitoring,
-                                        kCmdAdvancedFeatures, kCmdQosSettings};
-
-}  // namespace
-
-void CMainDlg::GreyUnavailableCommands() {
-  for (int command : kUnavailableCommands) Wnd().EnableMenuCommand(command, false);
-  Wnd().EnableMenuCommand(kCmdSignalStrength, false);
-}
-
-void CMainDlg::OnPortParameters() { ctx_.sched.PendingPortParams = 1; }
-void CMainDlg::OnPortMonitoring() { ctx_.sched.PendingPortMonitor = 1; }
-void CMainDlg::OnAdvancedFeatures() { ctx_.sched.PendingAdvanced = 1; }
-void CMainDlg::OnQosSettings() { ctx_.sched.PendingQos = 1; }
-void CMainDlg::OnSignalStrength() { ctx_.sched.PendingSignalStrength = 1; }
-
-void CMainDlg::OnModbusAddress() {
-  if (ctx_.sched.FileViewMode == 1) {
-    CModbusAddressDlg dialog(ctx_);
-    ctx_.host.RunModal(dialog);
+void CMainDlg::OnPortParameters() {
+  if (!InFileView()) {
+    ctx_.sched.PendingPortParams = 1;
     return;
   }
-  ctx_.sched.PendingModbusAddress = 1;
+  RunPortParamsDialog(ctx_, ctx_.sched.FileModelCode);
 }
+
+void CMainDlg::OnPortMonitoring() {
+  if (!InFileView()) {
+    ctx_.sched.PendingPortMonitor = 1;
+    return;
+  }
+  RunDialog<CPortMonitorDlg>(ctx_);
+}
+
+void CMainDlg::OnAdvancedFeatures() {
+  if (!InFileView()) {
+    ctx_.sched.PendingAdvanced = 1;
+    return;
+  }
+  RunAdvancedDialog(ctx_, ctx_.sched.FileModelCode);
+}
+
+void CMainDlg::OnQosSettings() {
+  if (!InFileView()) {
+    ctx_.sched.PendingQos = 1;
+    return;
+  }
+  RunDialog<CQosDlg>(ctx_);
+}
+
+void CMainDlg::OnModbusAddress() {
+  if (!InFileView()) {
+    ctx_.sched.PendingModbusAddress = 1;
+    return;
+  }
+  RunDialog<CModbusAddressDlg>(ctx_);
+}
+
+void CMainDlg::OnSignalStrength() { ctx_.sched.PendingSignalStrength = 1; }
 
 void CMainDlg::OnSaveNvm() {
   ctx_.sched.PendingSaveNvm = 1;

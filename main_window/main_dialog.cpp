@@ -20,6 +20,8 @@ const CMainDlg::CommandEntry CMainDlg::kMessageMap[] = {
     {kCmdSaveToNonVolatile, &CMainDlg::OnSaveNvm},
     {kCmdFactoryDefaults, &CMainDlg::OnFactoryDefaults},
     {kCmdSignalStrength, &CMainDlg::OnSignalStrength},
+    {kCmdFileOpen, &CMainDlg::OnFileOpen},
+    {kCmdFileSaveAs, &CMainDlg::OnFileSaveAs},
     {kCmdDownload, &CMainDlg::OnDownload},
     {kClearFaultsButton, &CMainDlg::OnClearFaults},
     {kResetRelayButton, &CMainDlg::OnResetRelay},
@@ -32,6 +34,7 @@ CMainDlg::CMainDlg(AppContext& context) : ui::Dialog(kMainDialog), ctx_(context)
 bool CMainDlg::OnInitDialog() {
   decoder_.emplace(ctx_.image, Wnd());
   scheduler_.emplace(ctx_, Wnd());
+  files_.emplace(ctx_, Wnd());
   ctx_.decoder = &*decoder_;
   Wnd().SetSelection(kComPortList, 0);
   ctx_.comPortIndex = 0;
@@ -40,8 +43,7 @@ bool CMainDlg::OnInitDialog() {
   Wnd().EnableMenuPosition(kMenuPosSignalStrength, false);
   Wnd().EnableMenuCommand(kCmdDownload, false);
   Wnd().EnableMenuCommand(kCmdFileSaveAs, false);
-  GreyUnavailableCommands();
-  if (connectAtStart_) Wnd().SetTimer(kStartupTimer, 1);
+  if (connectAtStart_ || !openAtStart_.empty()) Wnd().SetTimer(kStartupTimer, 1);
   return true;
 }
 
@@ -58,7 +60,9 @@ void CMainDlg::OnSelChange(int id) {
 void CMainDlg::OnTimer(int id) {
   if (id == kStartupTimer) {
     Wnd().KillTimer(kStartupTimer);
-    return OnConnect();
+    if (!openAtStart_.empty()) files_->OpenPath(openAtStart_);
+    if (connectAtStart_) OnConnect();
+    return;
   }
   scheduler_->OnTimer(id);
 }
@@ -71,6 +75,7 @@ void CMainDlg::OnDestroy() {
   scheduler_->StopTimers();
   ctx_.port.Close();
   ctx_.decoder = nullptr;
+  files_.reset();
   scheduler_.reset();
   decoder_.reset();
 }
@@ -124,6 +129,9 @@ void CMainDlg::Disconnect() {
   w.EnableMenuCommand(kCmdFileSaveAs, true);
   w.RedrawMenuBar();
 }
+
+void CMainDlg::OnFileOpen() { files_->Open(); }
+void CMainDlg::OnFileSaveAs() { files_->SaveAs(); }
 
 void CMainDlg::OnAbout() {
   CAboutDlg about(ctx_.image);

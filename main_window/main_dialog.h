@@ -4,15 +4,17 @@
 // scheduler; its commands queue work for it.
 
 #include <optional>
+#include <string>
 
 #include "image/register_decoder.h"
+#include "main_window/config_file_commands.h"
 #include "main_window/scheduler.h"
 #include "session/app_context.h"
 #include "ui/dialog.h"
 
 namespace orna {
 
-// Fires once right after the window opens, for a connection at start-up.
+// Fires once right after the window opens, for what the command line asked.
 inline constexpr int kStartupTimer = 110;
 inline constexpr const char* kMainTitle = "ORNA Configurator";
 inline constexpr const char* kOpenPortErrorText = "Error opening COMPORT...";
@@ -37,6 +39,8 @@ class CMainDlg : public ui::Dialog {
   void OnConnect();
   // Connects as soon as the window is open, as if Connect had been clicked.
   void ConnectAtStart() { connectAtStart_ = true; }
+  // Opens a configuration file as soon as the window is open.
+  void OpenAtStart(std::string path) { openAtStart_ = std::move(path); }
 
  private:
   using Handler = void (CMainDlg::*)();
@@ -64,13 +68,16 @@ class CMainDlg : public ui::Dialog {
   void OnResetRelay();
   void OnMonitoringEnabled();
   void OnMonitoringDisabled();
-  // Greys the Setup commands whose dialogs this build does not have yet.
-  void GreyUnavailableCommands();
+  void OnFileOpen();
+  void OnFileSaveAs();
+  bool InFileView() const;
 
   AppContext& ctx_;
   std::optional<RegisterDecoder> decoder_;
   std::optional<PollScheduler> scheduler_;
+  std::optional<ConfigFileCommands> files_;
   bool connectAtStart_ = false;
+  std::string openAtStart_;
 };
 
 }  // namespace orna

@@ -2,7 +2,11 @@
 
 #include <array>
 
+#include "diagnostics/signal_strength_dialog.h"
 #include "dialogs/modbus_address_dialog.h"
+#include "dialogs/port_monitor_dialog.h"
+#include "dialogs/qos_dialog.h"
+#include "main_window/dialog_runner.h"
 #include "image/register_map.h"
 #include "image/status_indicators.h"
 #include "resources/main_dialog_ids.h"
@@ -284,11 +288,32 @@ bool PollScheduler::AfterBlock(int timerId, int replyCode) {
 
 void PollScheduler::AfterPoll(int replyCode) {
   NoteReply(replyCode);
+  // Only the first pending command, in this order; the others wait for
+  // later reply ticks.
   SchedulerState& s = ctx_.sched;
-  if (s.PendingModbusAddress) {
+  if (s.PendingAdvanced) {
+    s.PendingAdvanced = 0;
+    RunAdvancedDialog(ctx_, ctx_.image.ModelCode);
+    ShowTrunkLabels(true);
+  } else if (s.PendingQos) {
+    s.PendingQos = 0;
+    RunDialog<CQosDlg>(ctx_);
+  } else if (s.PendingModbusAddress) {
     s.PendingModbusAddress = 0;
-    CModbusAddressDlg dialog(ctx_);
-    ctx_.host.RunModal(dialog);
+    RunDialog<CModbusAddressDlg>(ctx_);
+  } else if (s.PendingPortParams) {
+    s.PendingPortParams = 0;
+    RunPortParamsDialog(ctx_, ctx_.image.ModelCode);
+  } else if (s.PendingPortMonitor) {
+    RunDialog<CPortMonitorDlg>(ctx_);
+    ShowRelaySettings();
+    s.PendingPortMonitor = 0;
+  } else if (s.PendingSignalStrength) {
+    s.PendingSignalStrength = 0;
+    const int answer = wnd_.MessageBox(Box(kOfflineModeQuestion, kOfflineModeCaption,
+                                           ui::Icon::Question, ui::Buttons::YesNo, ui::IDNO));
+    if (answer == ui::IDYES) RunDialog<CSignalStrengthDlg>(ctx_);
+    s.PollState = PollRelayStatus;
   } else if (s.PendingSaveNvm) {
     s.PendingSaveNvm = 0;
     s.PollState = WriteSaveNvm;

@@ -18,6 +18,11 @@ inline constexpr const char* kModelMismatchText =
     "Cannot download settings to the switch. The configuration \nfile is not for this switch "
     "version.";
 inline constexpr const char* kModelMismatchCaption = "Config File Error";
+inline constexpr const char* kOfflineModeQuestion =
+    "To calculate signal strength, the switch will be put in Offline Mode and\nwill no longer "
+    "transfer Ethernet messages. Upon exiting the signal strength\nscreen, the switch will resume "
+    "normal operation. Continue?";
+inline constexpr const char* kOfflineModeCaption = "Change Operating Mode";
 inline constexpr const char* kFactoryDefaultsQuestion =
     "You will lose the current settings. Continue with\nthe factory defaults?";
 inline constexpr const char* kFactoryDefaultsCaption = "Factory default";

@@ -1,10 +1,13 @@
 #!/usr/bin/env bash
-# Sets up, builds and starts the simulated switch on a pseudo-terminal.
-# Any arguments are passed on to orna-switch-sim (see --help).
+# Sets up, builds and starts the configurator on a simulated switch.
+# Arguments replace the default "--simulate --connect" (see --help).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
 scripts/setup.sh
-cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-cmake --build build -j "$(nproc)" --target orna-switch-sim
-exec build/bin/orna-switch-sim "$@"
+cmake -S . -B build-run -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DORNA_BUILD_TESTS=OFF >/dev/null
+cmake --build build-run -j "$(nproc)" --target orna-configurator orna-switch-sim
+if [ $# -eq 0 ]; then
+  set -- --simulate --connect
+fi
+exec build-run/bin/orna-configurator "$@"

@@ -15,6 +15,9 @@
 namespace orna::ui::qt {
 namespace {
 
+// Dialog units of one line of text in the templates' font.
+constexpr int kSingleLineHeightDu = 12;
+
 QLabel* MakeLabel(const QString& text, Qt::Alignment alignment, QWidget* parent) {
   auto* label = new QLabel(text, parent);
   label->setTextFormat(Qt::PlainText);
@@ -40,8 +43,14 @@ QComboBox* MakeDropList(const ControlTemplate& control, QWidget* parent) {
 QWidget* MakeWidget(const ControlTemplate& control, QWidget* parent) {
   const QString text = ToQString(control.text);
   switch (control.kind) {
-    case ControlKind::Label:
-      return MakeLabel(text, Qt::AlignLeft | Qt::AlignVCenter, parent);
+    case ControlKind::Label: {
+      // A label taller than one line wraps its text, as a static does.
+      const bool wraps = control.rect.height > kSingleLineHeightDu;
+      QLabel* label =
+          MakeLabel(text, Qt::AlignLeft | (wraps ? Qt::AlignTop : Qt::AlignVCenter), parent);
+      label->setWordWrap(wraps);
+      return label;
+    }
     case ControlKind::CentredLabel:
       return MakeLabel(text, Qt::AlignCenter, parent);
     case ControlKind::GroupBox:

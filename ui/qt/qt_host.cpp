@@ -43,6 +43,11 @@ QtWindow* QtHost::Current() {
   return windows.empty() ? nullptr : windows.back();
 }
 
+void QtHost::EndAll() {
+  const std::vector<QtWindow*> windows = RunningWindows();
+  for (auto it = windows.rbegin(); it != windows.rend(); ++it) (*it)->EndDialog(IDCANCEL);
+}
+
 int QtHost::RunModal(Dialog& dialog) {
   const DialogTemplate* found = FindDialogTemplate(dialog.TemplateId());
   if (found == nullptr) qFatal("RunModal: no dialog template %d", dialog.TemplateId());

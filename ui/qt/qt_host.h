@@ -18,6 +18,8 @@ class QtHost final : public Host {
 
   // The innermost running window, or nullptr; lets tests drive it.
   static QtWindow* Current();
+  // Ends every running window, innermost first (the program is stopping).
+  static void EndAll();
 };
 
 }  // namespace orna::ui::qt

@@ -1,0 +1,151 @@
+#include "diagnostics/signal_strength_dialog.h"
+
+#include "diagnostics/signal_bars.h"
+#include "image/register_map.h"
+#include "resources/signal_strength_dialog_ids.h"
+
+namespace orna {
+
+using namespace resources;
+
+namespace {
+
+constexpr int kFirstTwelvePortBlank = 8;  // ports 9..12: label only
+constexpr int kTwelvePortCount = 12;
+constexpr int kStatusReadEvery = 3;       // ticks from a request to its reply
+
+}  // namespace
+
+CSignalStrengthDlg::CSignalStrengthDlg(AppContext& context)
+    : ui::Dialog(kSignalStrengthDialog), ctx_(context) {}
+
+bool CSignalStrengthDlg::OnInitDialog() {
+  exitRequested_ = false;
+  phase_ = Phase::Entering;
+  // The scheduler's poll stays quiet while the dialog owns the line.
+  ctx_.sched.LineFree = 0;
+  ctx_.link.WriteSingleRegister(kRegOfflineMode, 1);
+  Wnd().SetTimer(kSignalPhaseTimer, kSignalEnterMs);
+  return true;
+}
+
+void CSignalStrengthDlg::OnOK() { exitRequested_ = true; }
+void CSignalStrengthDlg::OnCancel() { exitRequested_ = true; }
+
+void CSignalStrengthDlg::OnTimer(int id) {
+  if (id == kSignalPhaseTimer) OnPhaseTimer();
+  if (id == kSignalTickTimer) OnTick();
+}
+
+void CSignalStrengthDlg::OnPhaseTimer() {
+  // Takes the acknowledgement of the last offline-mode write.
+  const int code = ctx_.ReceiveWaiting();
+  Wnd().KillTimer(kSignalPhaseTimer);
+  switch (phase_) {
+    case Phase::Entering:
+      if (exitRequested_) {
+        StartLeaving();
+      } else {
+        Wnd().SetTimer(kSignalTickTimer, kSignalTickMs);
+        phase_ = Phase::Measuring;
+      }
+      return;
+    case Phase::Leaving:
+      if (!NormalOperationConfirmed(code)) {
+        ui::MessageBoxSpec box;
+        box.text = kStillOfflineText;
+        box.caption = kStillOfflineCaption;
+        box.icon = ui::Icon::Warning;
+        Wnd().MessageBox(box);
+      }
+      ctx_.sched.LineFree = 1;
+      Wnd().EndDialog(ui::IDOK);
+      return;
+    case Phase::Measuring:
+      return;
+  }
+}
+
+// One tick of the shared gate: a read goes out, the next tick waits, the
+// third takes the reply and repaints.
+void CSignalStrengthDlg::OnTick() {
+  SendStep();
+  if (ReplyStep()) {
+    ctx_.ReceiveWaiting();
+    ctx_.sched.ResetGate();
+    PaintPorts();
+  }
+  ++ctx_.sched.SendTick;
+  ++ctx_.sched.ReadTick;
+  if (exitRequested_) {
+    Wnd().KillTimer(kSignalTickTimer);
+    // A status reply still unread would run into the acknowledgement.
+    ctx_.ReceiveWaiting();
+    StartLeaving();
+  }
+}
+
+void CSignalStrengthDlg::SendStep() {
+  SchedulerState& gate = ctx_.sched;
+  if (gate.RequestPending == 1 || gate.SendTick % 2 != 0) return;
+  const int model = ctx_.image.ModelCode;
+  if (IsSixteenPortModel(model)) {
+    ctx_.link.ReadHoldingRegisters(kRegPortStatusFirst, kSignalPortCount);
+  } else if (IsTwelvePortModel(model)) {
+    ctx_.link.ReadHoldingRegisters(kRegPortStatusFirst, kTwelvePortCount);
+  }
+  // Even with no request the gate runs its cycle, so the bars keep being
+  // repainted from the values held.
+  gate.PollState = SignalPortStatus;
+  gate.RequestPending = 1;
+  gate.SendTick = 1;
+  gate.ReadTick = 1;
+}
+
+bool CSignalStrengthDlg::ReplyStep() {
+  SchedulerState& gate = ctx_.sched;
+  if (gate.RequestPending != 1) return false;
+  if (gate.ReplyDue == 1) return true;
+  if (gate.ReadTick % kStatusReadEvery != 0) return false;
+  gate.ReplyDue = 1;
+  gate.ReadTick = 1;
+  return true;
+}
+
+void CSignalStrengthDlg::PaintPorts() {
+  const bool twelvePorts = IsTwelvePortModel(ctx_.image.ModelCode);
+  for (int port = 0; port < kSignalPortCount; ++port) {
+    if (!twelvePorts || port < kFirstTwelvePortBlank) {
+      PaintPort(port);
+      continue;
+    }
+    // The 12-port model measures ports 1-8 only; its bars 9-16 stay blank.
+    const bool link =
+        port < kTwelvePortCount && (ctx_.image.PortStatus[port] & kStatusLink) != 0;
+    Wnd().Enable(kSignalPortLabels[port], link);
+  }
+}
+
+void CSignalStrengthDlg::PaintPort(int port) {
+  const PortSignal shown = SignalBarsFor(ctx_.image.PortStatus[port]);
+  Wnd().Enable(kSignalPortLabels[port], shown.labelEnabled);
+  for (int bar = 0; bar < kSignalBarsPerPort; ++bar) {
+    Wnd().SetBackground(kSignalPortBars[port][bar], shown.bars[bar]);
+  }
+}
+
+void CSignalStrengthDlg::StartLeaving() {
+  ctx_.link.WriteSingleRegister(kRegOfflineMode, 0);
+  Wnd().SetTimer(kSignalPhaseTimer, kSignalLeaveMs);
+  phase_ = Phase::Leaving;
+}
+
+bool CSignalStrengthDlg::NormalOperationConfirmed(int code) const {
+  // With nothing received, the last reply is an older one.
+  if (code != kReplyHandled) return false;
+  const ReplySummary& reply = ctx_.link.LastReply();
+  return reply.code == kReplyHandled && reply.function == kFunctionWriteSingle &&
+         reply.firstRegister == kRegOfflineMode && reply.value == 0;
+}
+
+}  // namespace orna

@@ -1,0 +1,45 @@
+#pragma once
+// "Port Monitor and Fault Relay Settings": which link condition of each
+// port trips the fault relay, and how the relay behaves; writes registers
+// 132 to 135 in one request.
+
+#include <cstdint>
+
+#include "dialogs/settings_dialog.h"
+
+namespace orna {
+
+inline constexpr int kPortMonitorWaitMs = 1100;
+inline constexpr unsigned kMinRelayActivationTime = 1;
+inline constexpr unsigned kMaxRelayActivationTime = 999;
+inline constexpr const char* kRelayTimeRangeText =
+    " Relay Activation time can vary from 1 to 999 secs.\nEnter value again.";
+
+// One bit of RelayControl and the two radio buttons that show it.
+struct RelayRadioPair;
+
+class CPortMonitorDlg : public CSettingsDialog {
+ public:
+  explicit CPortMonitorDlg(AppContext& context);
+
+  bool OnInitDialog() override;
+  void OnCommand(int id) override;
+  void OnSelChange(int id) override;
+  void OnOK() override;
+  // The radio buttons change RelayControl at once; a close that sends
+  // nothing puts bits 0 to 2 back as they were when the dialog opened, so
+  // the next relay command does not carry abandoned edits to the switch.
+  void OnCancel() override;
+
+ private:
+  void OnPortChoiceChange(int port);
+  void OnRadioPair(const RelayRadioPair& pair, int clickedId);
+  void ShowRadioPair(const RelayRadioPair& pair, bool on);
+  void EnableLists(bool monitoring);
+  bool SixteenPortsInForce() const;
+
+  std::uint16_t openingRelayBits_ = 0;
+  bool sent_ = false;
+};
+
+}  // namespace orna

@@ -1,0 +1,27 @@
+#include "resources/dialog_templates.h"
+
+namespace orna::ui {
+
+const DialogTemplate* FindDialogTemplate(int id) {
+  using Accessor = const DialogTemplate& (*)();
+  // One line per dialog.
+  static constexpr Accessor kTemplates[] = {
+      &resources::AboutDialogTemplate,
+      &resources::AdvancedDialogTemplate,
+      &resources::Advanced12DialogTemplate,
+      &resources::MainDialogTemplate,
+      &resources::ModbusAddressDialogTemplate,
+      &resources::PortMonitorDialogTemplate,
+      &resources::PortParamsDialogTemplate,
+      &resources::PortParams12DialogTemplate,
+      &resources::QosDialogTemplate,
+      &resources::SignalStrengthDialogTemplate,
+  };
+  for (const Accessor accessor : kTemplates) {
+    const DialogTemplate& found = accessor();
+    if (found.id == id) return &found;
+  }
+  return nullptr;
+}
+
+}  // namespace orna::ui
