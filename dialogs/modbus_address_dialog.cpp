@@ -26,6 +26,7 @@ void CModbusAddressDlg::OnOK() {
     ShowRangeError(kAddressRangeText);
     return;
   }
+  TakeEarlierAcknowledgement();
   ctx_.link.WriteSingleRegister(kRegSlaveAddress, static_cast<std::uint16_t>(address));
   StartWriteWait(kModbusAddressWaitMs,
                  {kFunctionWriteSingle, kRegSlaveAddress, static_cast<std::uint16_t>(address)});

@@ -6,7 +6,6 @@ namespace orna {
 
 bool COptionWordDlg::OnInitDialog() {
   Edit() = ctx_.image.*binding_.stored;
-  waiting_ = false;
   TakeLine();
   ShowOptions(Wnd(), layout_, Edit());
   return true;
@@ -19,12 +18,8 @@ void COptionWordDlg::OnOK() {
   if (!ConfirmReset()) return OnCancel();
   const std::uint16_t value = Edit();
   ctx_.image.*binding_.stored = value;
-  // A second OK while waiting sends again and restarts the wait. The first
-  // write's acknowledgement is taken off the line now, or it would run into
-  // the second one and the wait would end on a reply it cannot check.
-  if (waiting_) ctx_.ReceiveWaiting();
+  TakeEarlierAcknowledgement();
   ctx_.link.WriteSingleRegister(binding_.reg, value);
-  waiting_ = true;
   StartWriteWait(kOptionWordWaitMs, {kFunctionWriteSingle, binding_.reg, value});
 }
 

@@ -36,7 +36,6 @@ class COptionWordDlg : public CSettingsDialog {
 
   OptionLayout layout_;
   OptionWordBinding binding_;
-  bool waiting_ = false;
 };
 
 }  // namespace orna

@@ -45,7 +45,6 @@ bool CPortMonitorDlg::OnInitDialog() {
   TakeLine();
   SwitchImage& image = ctx_.image;
   openingRelayBits_ = static_cast<std::uint16_t>(image.RelayControl & kRelaySettingsBits);
-  sent_ = false;
   image.PortMonitorChoiceEdit = image.PortMonitorChoice;
   for (int port = 0; port < kPortCount; ++port) {
     const std::uint16_t choice = image.PortMonitorChoiceEdit[port];
@@ -113,13 +112,13 @@ void CPortMonitorDlg::OnOK() {
   image.MonitorBlockOut = {static_cast<std::uint16_t>(image.RelayControl & kRelaySettingsBits),
                            image.RelayActivationTime, image.PortMonitorPacked[0],
                            image.PortMonitorPacked[1]};
+  TakeEarlierAcknowledgement();
   ctx_.link.WriteMultipleRegisters(kRegRelayControl, 4, image.MonitorBlockOut);
-  sent_ = true;
   StartWriteWait(kPortMonitorWaitMs, {kFunctionWriteMultiple, kRegRelayControl, 4});
 }
 
 void CPortMonitorDlg::OnCancel() {
-  if (!sent_) {
+  if (!WriteSent()) {
     std::uint16_t& control = ctx_.image.RelayControl;
     control = static_cast<std::uint16_t>((control & ~kRelaySettingsBits) | openingRelayBits_);
   }

@@ -39,7 +39,6 @@ class CPortMonitorDlg : public CSettingsDialog {
   bool SixteenPortsInForce() const;
 
   std::uint16_t openingRelayBits_ = 0;
-  bool sent_ = false;
 };
 
 }  // namespace orna

@@ -72,16 +72,13 @@ void CPortParamsRows::OnFlowControlClick(int port) {
 void CPortParamsRows::OnOK() {
   if (InFileView()) return OnCancel();
   if (!ConfirmReset()) return OnCancel();
-  // A second OK while waiting: take the first acknowledgement off the line
-  // now, or it would run into the second and spoil the check of both.
-  if (waiting_) ctx_.ReceiveWaiting();
+  TakeEarlierAcknowledgement();
   EncodeRegisters();
   const auto count = static_cast<std::size_t>(layout_.registersWritten);
   ctx_.link.WriteMultipleRegisters(kRegPortConfigFirst, layout_.registersWritten,
                                    std::span(ctx_.image.PortConfig).first(count));
   StartWriteWait(kPortParamsWaitMs, {kFunctionWriteMultiple, kRegPortConfigFirst,
                                      static_cast<std::uint16_t>(layout_.registersWritten)});
-  waiting_ = true;
 }
 
 void CPortParamsRows::EncodeRegisters() {

@@ -44,7 +44,6 @@ class CPortParamsRows : public CSettingsDialog {
   void EncodeRegisters();
 
   PortRowsLayout layout_;
-  bool waiting_ = false;  // a write went out and its wait is running
 };
 
 }  // namespace orna

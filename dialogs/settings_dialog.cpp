@@ -7,10 +7,17 @@ namespace orna {
 
 void CSettingsDialog::StartWriteWait(int intervalMs, const ExpectedAck& ack) {
   expected_ = ack;
+  waiting_ = true;
+  writeSent_ = true;
   Wnd().SetTimer(kWriteWaitTimer, intervalMs);
 }
 
+void CSettingsDialog::TakeEarlierAcknowledgement() {
+  if (waiting_) ctx_.ReceiveWaiting();
+}
+
 void CSettingsDialog::OnTimer(int /*id*/) {
+  waiting_ = false;
   const int code = ctx_.ReceiveWaiting();
   const ReplySummary& reply = ctx_.link.LastReply();
   const bool confirmed = code == kReplyHandled && reply.function == expected_.function &&

@@ -44,6 +44,12 @@ class CSettingsDialog : public ui::Dialog {
   bool InFileView() const { return ctx_.sched.FileViewMode == 1; }
   // Sends nothing itself: call it right after sending the write.
   void StartWriteWait(int intervalMs, const ExpectedAck& ack);
+  // Call before sending a write. A second OK while an earlier write still
+  // waits sends again: the earlier acknowledgement is taken off the line
+  // first, or it would run into the new one and spoil the check of both.
+  void TakeEarlierAcknowledgement();
+  // A write went out since the dialog opened.
+  bool WriteSent() const { return writeSent_; }
   // The reset question; true on Yes.
   bool ConfirmReset();
   void ShowRangeError(const char* text);
@@ -52,6 +58,8 @@ class CSettingsDialog : public ui::Dialog {
 
  private:
   ExpectedAck expected_;
+  bool waiting_ = false;
+  bool writeSent_ = false;
 };
 
 // Reads an edit control's text as an unsigned decimal number, the way the

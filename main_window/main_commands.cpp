@@ -70,15 +70,7 @@ void CMainDlg::OnFactoryDefaults() {
 }
 
 void CMainDlg::OnDownload() {
-  if (ctx_.port.Open(ctx_.comPortIndex, kLineFlags8N1, ctx_.baudIndex) != 0) {
-    ui::MessageBoxSpec box;
-    box.text = kDownloadPortErrorText;
-    box.caption = kDownloadPortErrorCaption;
-    box.icon = ui::Icon::Error;
-    box.detail = ctx_.port.LastOpenError().Describe();
-    Wnd().MessageBox(box);
-    return;
-  }
+  if (!OpenPort(kDownloadPortErrorText, kDownloadPortErrorCaption)) return;
   Wnd().Enable(kConnectButton, false);
   Wnd().BeginWaitCursor();
   // The file stays open in view: the identification then downloads it.

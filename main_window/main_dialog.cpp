@@ -89,16 +89,20 @@ void CMainDlg::OnConnect() {
   }
 }
 
+bool CMainDlg::OpenPort(const char* failureText, const char* failureCaption) {
+  if (ctx_.port.Open(ctx_.comPortIndex, kLineFlags8N1, ctx_.baudIndex) == 0) return true;
+  ui::MessageBoxSpec box;
+  box.text = failureText;
+  box.caption = failureCaption;
+  box.icon = ui::Icon::Error;
+  // Which device, and why: missing, permission (and the group to join), busy.
+  box.detail = ctx_.port.LastOpenError().Describe();
+  Wnd().MessageBox(box);
+  return false;
+}
+
 void CMainDlg::Connect() {
-  if (ctx_.port.Open(ctx_.comPortIndex, kLineFlags8N1, ctx_.baudIndex) != 0) {
-    ui::MessageBoxSpec box;
-    box.text = kOpenPortErrorText;
-    box.caption = kOpenPortErrorCaption;
-    box.icon = ui::Icon::Error;
-    box.detail = ctx_.port.LastOpenError().Describe();
-    Wnd().MessageBox(box);
-    return;
-  }
+  if (!OpenPort(kOpenPortErrorText, kOpenPortErrorCaption)) return;
   ui::Window& w = Wnd();
   w.SetTitle(kMainTitle);
   w.Enable(kComPortList, false);

@@ -50,6 +50,8 @@ class CMainDlg : public ui::Dialog {
   };
   static const CommandEntry kMessageMap[];
 
+  // Opens the selected COM port; on failure shows the box with the reason.
+  bool OpenPort(const char* failureText, const char* failureCaption);
   void Connect();
   void Disconnect();
   void Quit();

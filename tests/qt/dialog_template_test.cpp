@@ -21,7 +21,7 @@
 namespace orna::ui::qt {
 namespace {
 
-constexpr int kRegisteredTemplates[] = {100, 130, 138, 146};
+constexpr int kRegisteredTemplates[] = {100, 130, 136, 138, 140, 142, 145, 146, 154, 156};
 
 bool HasKind(QWidget* widget, ControlKind kind) {
   switch (kind) {
@@ -155,6 +155,12 @@ TEST_P(TemplateBuild, TextsFitTheirControls) {
     QWidget* widget = widgets_[i];
     int needed = 0;
     if (auto* label = qobject_cast<QLabel*>(widget)) {
+      // A wrapping label needs its lines to fit its height instead.
+      if (label->wordWrap()) {
+        EXPECT_LE(label->heightForWidth(label->width()), label->height())
+            << "control " << i << " \"" << found_->controls[i].text << "\"";
+        continue;
+      }
       needed = label->fontMetrics().horizontalAdvance(label->text());
     } else if (qobject_cast<QRadioButton*>(widget) || qobject_cast<QCheckBox*>(widget)) {
       needed = widget->sizeHint().width();
