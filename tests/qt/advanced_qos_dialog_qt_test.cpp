@@ -20,6 +20,7 @@
 #include "link/memory_serial_backend.h"
 #include "resources/advanced_dialog_ids.h"
 #include "resources/qos_dialog_ids.h"
+#include "dialog_driving.h"
 #include "scripted_dialog.h"
 #include "session/app_context.h"
 #include "ui/qt/qt_host.h"
@@ -28,9 +29,9 @@ namespace orna::ui::qt {
 namespace {
 
 namespace res = orna::resources;
+using test::AnswerNextBox;
 using test::Later;
-
-constexpr int kWatchdogResult = -99;
+using test::WidgetAs;
 
 QAbstractButton* Button(int id) {
   return qobject_cast<QAbstractButton*>(QtHost::Current()->Widget(id));
@@ -84,36 +85,15 @@ const QtCase kCases[] = {
 class AdvancedQosQtTest : public testing::TestWithParam<QtCase> {
  protected:
   AdvancedQosQtTest() {
-    watchdog_.setInterval(5000);
-    QObject::connect(&watchdog_, &QTimer::timeout, [] {
-      if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) box->done(0);
-      if (QtWindow* window = QtHost::Current()) window->EndDialog(kWatchdogResult);
-    });
-    watchdog_.start();
     ctx_.image.*GetParam().stored = GetParam().value;
   }
   ~AdvancedQosQtTest() override { EXPECT_EQ(QtHost::Current(), nullptr); }
 
-  // Answers the next message box with `button`, keeping its text.
-  void AnswerNextBox(QMessageBox::StandardButton button, std::string& text) {
-    auto* poll = new QTimer(qApp);
-    QObject::connect(poll, &QTimer::timeout, [poll, button, &text] {
-      auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
-      if (box == nullptr) return;
-      text = box->text().toStdString();
-      QAbstractButton* answer = box->button(button);
-      if (answer == nullptr) answer = box->buttons().front();
-      answer->click();
-      poll->deleteLater();
-      poll->stop();
-    });
-    poll->start(20);
-  }
 
   QtHost host_;
   MemorySerialBackend backend_;
   AppContext ctx_{backend_, PortMap(), host_};
-  QTimer watchdog_;
+  test::Watchdog watchdog_{5000};
 };
 
 TEST_P(AdvancedQosQtTest, OpensShowingTheImageAndClicksReachTheLogic) {
@@ -145,7 +125,7 @@ TEST_P(AdvancedQosQtTest, NoAtTheQuestionClosesWithoutStoring) {
   std::string question;
   Later([&] {
     Button(c.click)->click();
-    AnswerNextBox(QMessageBox::No, question);
+    AnswerNextBox(question, QMessageBox::No);
     Button(IDOK)->click();
   });
   EXPECT_EQ(host_.RunModal(*dialog), IDCANCEL);
@@ -161,11 +141,11 @@ TEST_P(AdvancedQosQtTest, YesStoresThenTheUnansweredWaitWarns) {
   std::string warning;
   Later([&] {
     Button(c.click)->click();
-    AnswerNextBox(QMessageBox::Yes, question);
+    AnswerNextBox(question, QMessageBox::Yes);
     Button(IDOK)->click();
     EXPECT_EQ(ctx_.image.*c.stored, c.afterClick);
     // Nothing answers on this line.
-    AnswerNextBox(QMessageBox::Ok, warning);
+    AnswerNextBox(warning, QMessageBox::Ok);
   });
   EXPECT_EQ(host_.RunModal(*dialog), IDOK);
   EXPECT_EQ(question, kConfirmResetText);

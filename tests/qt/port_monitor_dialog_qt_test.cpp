@@ -17,6 +17,7 @@
 #include "image/register_map.h"
 #include "link/memory_serial_backend.h"
 #include "resources/port_monitor_dialog_ids.h"
+#include "dialog_driving.h"
 #include "scripted_dialog.h"
 #include "session/app_context.h"
 #include "ui/qt/qt_host.h"
@@ -25,26 +26,15 @@ namespace orna::ui::qt {
 namespace {
 
 namespace res = orna::resources;
+using test::AnswerNextBox;
 using test::Later;
-
-constexpr int kWatchdogResult = -99;
-
-template <typename T>
-T* WidgetAs(int id) {
-  return qobject_cast<T*>(QtHost::Current()->Widget(id));
-}
+using test::WidgetAs;
 
 QComboBox* List(int port) { return WidgetAs<QComboBox>(res::kPortMonitorLists[port - 1]); }
 
 class PortMonitorQtTest : public testing::Test {
  protected:
   PortMonitorQtTest() {
-    watchdog_.setInterval(5000);
-    QObject::connect(&watchdog_, &QTimer::timeout, [] {
-      if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) box->done(0);
-      if (QtWindow* window = QtHost::Current()) window->EndDialog(kWatchdogResult);
-    });
-    watchdog_.start();
     // The connected switch: 12 ports, monitoring on, make on fault.
     ctx_.image.ModelCode = kModel12PortDefault;
     ctx_.image.RelayControl = kRelayMonitoringEnabled | kRelayMakeOnFault;
@@ -53,24 +43,11 @@ class PortMonitorQtTest : public testing::Test {
   }
   ~PortMonitorQtTest() override { EXPECT_EQ(QtHost::Current(), nullptr); }
 
-  // Answers the next message box with its first button, keeping its text.
-  void AnswerNextBox(std::string& text) {
-    auto* poll = new QTimer(qApp);
-    QObject::connect(poll, &QTimer::timeout, [poll, &text] {
-      auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
-      if (box == nullptr) return;
-      text = box->text().toStdString();
-      box->buttons().front()->click();
-      poll->deleteLater();
-      poll->stop();
-    });
-    poll->start(20);
-  }
 
   QtHost host_;
   MemorySerialBackend backend_;
   AppContext ctx_{backend_, PortMap(), host_};
-  QTimer watchdog_;
+  test::Watchdog watchdog_{5000};
 };
 
 TEST_F(PortMonitorQtTest, OpensFromItsTemplateShowingTheImage) {

@@ -19,6 +19,7 @@
 #include "link/memory_serial_backend.h"
 #include "resources/port_params12_dialog_ids.h"
 #include "resources/port_params_dialog_ids.h"
+#include "dialog_driving.h"
 #include "scripted_dialog.h"
 #include "session/app_context.h"
 #include "ui/qt/qt_host.h"
@@ -27,14 +28,9 @@ namespace orna::ui::qt {
 namespace {
 
 namespace res = orna::resources;
+using test::AnswerNextBox;
 using test::Later;
-
-constexpr int kWatchdogResult = -99;
-
-template <typename T>
-T* WidgetAs(int id) {
-  return qobject_cast<T*>(QtHost::Current()->Widget(id));
-}
+using test::WidgetAs;
 
 // A person picking an entry: Qt reports it as `activated`.
 void Choose(int listId, int index) {
@@ -47,12 +43,6 @@ void Choose(int listId, int index) {
 class PortParamsQtTest : public testing::Test {
  protected:
   PortParamsQtTest() {
-    watchdog_.setInterval(5000);
-    QObject::connect(&watchdog_, &QTimer::timeout, [] {
-      if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) box->done(0);
-      if (QtWindow* window = QtHost::Current()) window->EndDialog(kWatchdogResult);
-    });
-    watchdog_.start();
     // Port p: choice p % 5, flow control on even ports.
     for (std::size_t i = 0; i < kPortCount; ++i) {
       ctx_.image.PortSpeedDuplex[i] = static_cast<std::uint8_t>((i + 1) % 5);
@@ -61,20 +51,6 @@ class PortParamsQtTest : public testing::Test {
   }
   ~PortParamsQtTest() override { EXPECT_EQ(QtHost::Current(), nullptr); }
 
-  // Answers the next message box with `button`, keeping its text.
-  void AnswerNextBox(QMessageBox::StandardButton button, std::string& text) {
-    auto* poll = new QTimer(qApp);
-    QObject::connect(poll, &QTimer::timeout, [poll, button, &text] {
-      auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
-      if (box == nullptr) return;
-      text = box->text().toStdString();
-      if (QAbstractButton* chosen = box->button(button)) chosen->click();
-      else box->done(0);
-      poll->stop();
-      poll->deleteLater();
-    });
-    poll->start(20);
-  }
 
   // Ports 1..`active` show the image's choice and flag.
   void ExpectRowsShowTheImage(std::span<const res::PortRowIds> rows, int active) {
@@ -97,7 +73,7 @@ class PortParamsQtTest : public testing::Test {
   QtHost host_;
   MemorySerialBackend backend_;
   AppContext ctx_{backend_, PortMap(), host_};
-  QTimer watchdog_;
+  test::Watchdog watchdog_{5000};
 };
 
 TEST_F(PortParamsQtTest, SixteenPortOpensShowingTheImageAndCancelKeepsIt) {
@@ -182,7 +158,7 @@ TEST_F(PortParamsQtTest, OkAsksAndNoClosesWithoutCopyingBack) {
   std::string asked;
   Later([&] {
     Choose(res::kPortParams12Rows[0].list, 4);
-    AnswerNextBox(QMessageBox::No, asked);
+    AnswerNextBox(asked, QMessageBox::No);
     WidgetAs<QAbstractButton>(ui::IDOK)->click();
   });
   EXPECT_EQ(host_.RunModal(dialog), ui::IDCANCEL);

@@ -16,6 +16,7 @@
 #include "image/register_decoder.h"
 #include "link/memory_serial_backend.h"
 #include "resources/signal_strength_dialog_ids.h"
+#include "tests/qt/dialog_driving.h"
 #include "ui/qt/qt_host.h"
 #include "ui/sim/recording_window.h"
 
@@ -23,8 +24,7 @@ namespace orna::ui::qt {
 namespace {
 
 namespace res = orna::resources;
-
-constexpr int kWatchdogResult = -99;
+using test::kWatchdogResult;
 
 // A switch that acknowledges every single-register write and answers no read.
 class SignalStrengthQtTest : public testing::Test {
@@ -42,15 +42,6 @@ class SignalStrengthQtTest : public testing::Test {
     ctx.port.Open(0, kLineFlags8N1, kBaudIndex9600);
     ctx.image.ModelCode = 15;
     ctx.sched.ResetGate();
-    watchdog.setInterval(8000);
-    QObject::connect(&watchdog, &QTimer::timeout, [this] {
-      if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
-        boxSeen = true;
-        box->done(0);
-      }
-      if (QtWindow* window = QtHost::Current()) window->EndDialog(kWatchdogResult);
-    });
-    watchdog.start();
   }
 
   std::vector<int> OfflineValuesWritten() const {
@@ -66,7 +57,7 @@ class SignalStrengthQtTest : public testing::Test {
   AppContext ctx{backend, PortMap(), host};
   sim::RecordingWindow mainWindow;
   RegisterDecoder decoder{ctx.image, mainWindow};
-  QTimer watchdog;
+  test::Watchdog watchdog{8000, [this] { boxSeen = true; }};
   bool boxSeen = false;
 };
 
