@@ -153,6 +153,23 @@ TEST_F(FileStory, DownloadNamesTheBlocksTheSwitchDidNotConfirm) {
   EXPECT_FALSE(story.ctx.port.IsOpen());
 }
 
+TEST_F(FileStory, FileNamedOnTheCommandLineOpensAtStartUp) {
+  const std::string path = Path("start.onc");
+  {
+    Story saver;
+    ConnectSaveDisconnect(saver, path);
+    saver.RunUntil(3500);
+  }
+  Story story;
+  story.main.OpenAtStart(path);
+  story.RunUntil(500);
+  EXPECT_EQ(story.ctx.sched.FileViewMode, 1);
+  EXPECT_EQ(story.ctx.sched.FileModelCode, 15);
+  EXPECT_EQ(story.Main().Title(), "ORNA Configurator -- start.onc");
+  EXPECT_TRUE(story.Main().MenuCommandEnabled(kCmdDownload));
+  EXPECT_TRUE(story.host.Errors().empty()) << story.host.Errors().front();
+}
+
 TEST(SignalStrengthStory, OfflineWhileMeasuringThenPollingResumes) {
   for (int answer : {ui::IDYES, ui::IDNO}) {
     SCOPED_TRACE(answer);
