@@ -2,6 +2,7 @@
 #include <string_view>
 
 #include "image/status_indicators.h"
+#include "resources/port_labels.h"
 #include "resources/dialog_templates.h"
 #include "resources/main_dialog_ids.h"
 #include "resources/menu_ids.h"
@@ -37,10 +38,6 @@ constexpr std::array<PortGroup, 4> kGroups = {{
 }};
 static_assert(kGroups.size() * kPortsPerGroup == kPortCount);
 
-constexpr std::array<std::string_view, kPortCount> kPortNames = {
-    "Port 1", "Port 2",  "Port 3",  "Port 4",  "Port 5",  "Port 6",  "Port 7",  "Port 8",
-    "Port 9", "Port 10", "Port 11", "Port 12", "Port 13", "Port 14", "Port 15", "Port 16",
-};
 
 // Only the last group's port labels are addressed, in reverse order.
 constexpr std::array<int, kPortsPerGroup> kLastGroupPortLabels = {kPortLabel13, kPortLabel14,
@@ -77,7 +74,7 @@ void AddGroup(std::vector<ControlTemplate>& out, const PortGroup& group, int gro
     const PortIndicatorIds& ids = kPortIndicators[port];
     const int y = gy + kFirstRowY + row * kRowPitch;
     out.push_back(Lamp(ids.lamp, gx + kLampX, y));
-    out.push_back({.id = PortLabelId(port), .kind = ControlKind::Label, .text = kPortNames[port],
+    out.push_back({.id = PortLabelId(port), .kind = ControlKind::Label, .text = kPortLabels[port],
                    .rect = {gx + kNameX, y + 1, 28, 8}});
     out.push_back({.id = ids.statusText, .kind = ControlKind::CentredLabel, .text = "",
                    .rect = {gx + kStatusX, y, 70, 10}});

@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "resources/dialog_templates.h"
+#include "resources/port_labels.h"
 #include "resources/port_monitor_dialog_ids.h"
 #include "ui/window.h"
 
@@ -12,9 +13,6 @@ namespace {
 using ui::ControlKind;
 using ui::ControlTemplate;
 
-constexpr std::array<std::string_view, 16> kPortLabels = {
-    "Port 1", "Port 2",  "Port 3",  "Port 4",  "Port 5",  "Port 6",  "Port 7",  "Port 8",
-    "Port 9", "Port 10", "Port 11", "Port 12", "Port 13", "Port 14", "Port 15", "Port 16"};
 
 // Four columns of four ports, each a label beside its list.
 constexpr int kColumnLeft = 17;

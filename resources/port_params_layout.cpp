@@ -1,4 +1,5 @@
 #include "resources/port_params_layout.h"
+#include "resources/port_labels.h"
 
 #include <array>
 
@@ -10,9 +11,6 @@ namespace {
 
 using ui::ControlKind;
 
-constexpr std::array<std::string_view, 16> kPortLabels = {
-    "Port 1", "Port 2",  "Port 3",  "Port 4",  "Port 5",  "Port 6",  "Port 7",  "Port 8",
-    "Port 9", "Port 10", "Port 11", "Port 12", "Port 13", "Port 14", "Port 15", "Port 16"};
 
 constexpr int kPortsPerColumn = 4;
 constexpr int kLeft = 10;

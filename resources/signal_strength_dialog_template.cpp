@@ -1,6 +1,7 @@
 #include <vector>
 
 #include "resources/dialog_templates.h"
+#include "resources/port_labels.h"
 #include "resources/signal_strength_dialog_ids.h"
 #include "ui/window.h"
 
@@ -23,10 +24,6 @@ constexpr int kBarPitch = 11;
 constexpr int kBarHeights[kSignalBarsPerPort] = {8, 10, 13, 15};
 constexpr int kTallestBar = 15;
 
-constexpr std::string_view kPortNames[kSignalPortCount] = {
-    "Port 1", "Port 2",  "Port 3",  "Port 4",  "Port 5",  "Port 6",  "Port 7",  "Port 8",
-    "Port 9", "Port 10", "Port 11", "Port 12", "Port 13", "Port 14", "Port 15", "Port 16",
-};
 
 std::vector<ui::ControlTemplate> BuildControls() {
   std::vector<ui::ControlTemplate> controls;
@@ -35,7 +32,7 @@ std::vector<ui::ControlTemplate> BuildControls() {
     const int top = kFirstRowY + (port % kRowsPerColumn) * kRowPitch;
     const int baseline = top + kTallestBar;
     controls.push_back({.id = kSignalPortLabels[port], .kind = ControlKind::Label,
-                        .text = kPortNames[port], .rect = {x, baseline - 8, kLabelWidth, 8}});
+                        .text = kPortLabels[port], .rect = {x, baseline - 8, kLabelWidth, 8}});
     for (int bar = 0; bar < kSignalBarsPerPort; ++bar) {
       controls.push_back({.id = kSignalPortBars[port][bar], .kind = ControlKind::Bar, .text = "",
                           .rect = {x + kBarsOffsetX + bar * kBarPitch,
