@@ -4,7 +4,6 @@
 #include <vector>
 
 #include "link/crc16.h"
-#include "link/poll_state.h"
 
 namespace orna {
 namespace {
@@ -21,13 +20,13 @@ int ModbusLink::ReadHoldingRegisters(int reg, int count) {
   const std::uint16_t values[] = {fields_.SlaveAddress, kFunctionReadHolding,
                                   static_cast<std::uint16_t>(reg - 1),
                                   static_cast<std::uint16_t>(count)};
-  return BuildRequest(values, "BBWW");
+  return Send({fields_.SlaveAddress, kFunctionReadHolding, reg, count, 0}, values, "BBWW");
 }
 
 int ModbusLink::WriteSingleRegister(int reg, std::uint16_t value) {
   const std::uint16_t values[] = {fields_.SlaveAddress, kFunctionWriteSingle,
                                   static_cast<std::uint16_t>(reg - 1), value};
-  return BuildRequest(values, "BBWW");
+  return Send({fields_.SlaveAddress, kFunctionWriteSingle, reg, 1, value}, values, "BBWW");
 }
 
 int ModbusLink::WriteMultipleRegisters(int reg, int count,
@@ -44,10 +43,25 @@ int ModbusLink::WriteMultipleRegisters(int reg, int count,
   request.insert(request.end(), values.begin(), values.begin() + count);
   std::string format = "BBWWB";
   format.append(static_cast<std::size_t>(count), 'W');
-  return BuildRequest(request, format);
+  return Send({fields_.SlaveAddress, kFunctionWriteMultiple, reg, count, 0}, request, format);
+}
+
+int ModbusLink::Send(const ModbusRequest& request, std::span<const std::uint16_t> values,
+                     std::string_view format) {
+  const int result = BuildRequest(values, format);
+  outstanding_ = request;
+  return result;
+}
+
+void ModbusLink::DiscardInput() {
+  // One pass over what is waiting now: a device that floods the line
+  // cannot keep the program here.
+  for (int waiting = port_.BytesWaiting(); waiting > 0; --waiting) port_.ReadByte();
 }
 
 int ModbusLink::BuildRequest(std::span<const std::uint16_t> values, std::string_view format) {
+  DiscardInput();
+  outstanding_.reset();
   TxLength = 0;
   std::size_t next = 0;
   for (char letter : format) {
@@ -89,10 +103,10 @@ std::size_t UnpackFields(std::string_view format, const std::uint8_t* source,
   return consumed;
 }
 
-int ModbusLink::ReceiveReply(std::int32_t pollState, ReplySink& sink) {
+int ModbusLink::ReceiveReply(ReplySink& sink) {
   lastReply_ = ReplySummary{};
-  // Everything waiting is one reply. Whatever exceeds the buffer is read
-  // and dropped, so the next reply starts clean; no valid reply comes near.
+  // Whatever exceeds the buffer is read and dropped, so the next reply
+  // starts clean; no valid reply comes near.
   int n = 0;
   while (RxWaiting > 0) {
     const int byte = port_.ReadByte();
@@ -101,54 +115,75 @@ int ModbusLink::ReceiveReply(std::int32_t pollState, ReplySink& sink) {
     }
     --RxWaiting;
   }
-  if (n < 5 || n > kMaxReplyLength) return lastReply_.code = kReplyBadFrame;
-  // The switch ends every reply with one byte after the CRC.
-  const std::uint16_t crc = Crc16(RxFrame, static_cast<std::size_t>(n - 3));
-  if (crc != (RxFrame[n - 3] | RxFrame[n - 2] << 8)) return lastReply_.code = kReplyBadFrame;
-
-  const std::uint8_t unit = RxFrame[0];
-  lastReply_.function = RxFrame[1];
-  switch (RxFrame[1]) {
-    case kFunctionReadHolding: {
-      std::uint16_t byteCount = 0;
-      UnpackFields("B", RxFrame + 2, {&byteCount, 1});
-      const int count = byteCount / 2;
-      if (count > kMaxReplyRegisters) return lastReply_.code = kReplyTooManyRegisters;
-      const std::optional<int> first = FirstRegisterForPollState(pollState);
-      // A read reply while no read is outstanding has no register to go to.
-      if (!first) return lastReply_.code = kReplyHandled;
-      // Values beyond the bytes received are not invented.
-      const int available = std::max(0, (n - 3 - 3) / 2);
-      for (int k = 0; k < std::min(count, available); ++k) {
-        std::uint16_t value = 0;
-        UnpackFields("W", RxFrame + 3 + 2 * k, {&value, 1});
-        sink.DecodeRegister(*first + k, value);
-      }
-      lastReply_.firstRegister = *first;
-      lastReply_.value = static_cast<std::uint16_t>(count);
-      if (fields_.SwitchIdentified == 1 && *first == kIdentificationRegister) {
-        fields_.SlaveAddress = unit;
-      }
-      return lastReply_.code = kReplyHandled;
-    }
-    case kFunctionWriteSingle: {
-      std::uint16_t echo[2] = {};
-      UnpackFields("WW", RxFrame + 2, echo);
-      lastReply_.firstRegister = echo[0] + 1;
-      lastReply_.value = echo[1];
-      sink.OnWriteAcknowledged(echo[0] + 1, echo[1]);
-      return lastReply_.code = kReplyHandled;
-    }
-    case kFunctionWriteMultiple: {
-      std::uint16_t echo[3] = {};
-      UnpackFields("WWB", RxFrame + 2, echo);
-      if (echo[1] > kMaxReplyRegisters) return lastReply_.code = kReplyTooManyRegisters;
-      lastReply_.firstRegister = echo[0] + 1;
-      lastReply_.value = echo[1];
-      return lastReply_.code = kReplyHandled;
-    }
-    default:
+  Judge(n);
+  switch (lastReply_.verdict) {
+    case ReplyVerdict::Answer: break;
+    case ReplyVerdict::Exception:
+      outstanding_.reset();
       return lastReply_.code = kReplyUnknownFunction;
+    default: return lastReply_.code = kReplyBadFrame;
+  }
+  const ModbusRequest request = *outstanding_;
+  outstanding_.reset();
+  if (request.count > kMaxReplyRegisters) return lastReply_.code = kReplyTooManyRegisters;
+  Dispatch(request, RxFrame + n - kTrailingBytes - request.ReplyLength(), sink);
+  return lastReply_.code = kReplyHandled;
+}
+
+void ModbusLink::Judge(int n) {
+  lastReply_.request = outstanding_;
+  if (!outstanding_) {
+    lastReply_.verdict = n > 0 ? ReplyVerdict::Stray : ReplyVerdict::BadFrame;
+    return;
+  }
+  if (n > kMaxReplyLength) return;
+  // The reply to the request is what arrived last: bytes before it can only
+  // be the rest of an earlier, late reply. Its length is known from the
+  // request, so it is taken from the end.
+  for (const int length : {outstanding_->ReplyLength(), kExceptionReplyLength}) {
+    const int start = n - kTrailingBytes - length;
+    if (start < 0) continue;
+    const std::uint8_t* frame = RxFrame + start;
+    const std::uint16_t crc = Crc16(frame, static_cast<std::size_t>(length - 2));
+    if (crc != (frame[length - 2] | frame[length - 1] << 8)) continue;
+    lastReply_.verdict = outstanding_->Judge({frame, static_cast<std::size_t>(length)});
+    if (lastReply_.verdict == ReplyVerdict::NotAnswer) continue;
+    lastReply_.function = frame[1];
+    return;
+  }
+  // A good check on the whole of what arrived, but no answer to the request.
+  if (n >= 5) {
+    const std::uint16_t crc = Crc16(RxFrame, static_cast<std::size_t>(n - 3));
+    if (crc == (RxFrame[n - 3] | RxFrame[n - 2] << 8)) lastReply_.verdict = ReplyVerdict::NotAnswer;
+  }
+}
+
+void ModbusLink::Dispatch(const ModbusRequest& request, const std::uint8_t* frame,
+                          ReplySink& sink) {
+  lastReply_.firstRegister = request.firstRegister;
+  switch (request.function) {
+    case kFunctionReadHolding: {
+      for (int k = 0; k < request.count; ++k) {
+        std::uint16_t value = 0;
+        UnpackFields("W", frame + 3 + 2 * k, {&value, 1});
+        sink.DecodeRegister(request.firstRegister + k, value);
+      }
+      lastReply_.value = static_cast<std::uint16_t>(request.count);
+      // The identification read goes to unit 0; the switch that proved to be
+      // one of ours answers with its own address, which is adopted.
+      if (fields_.SwitchIdentified == 1 && request.firstRegister == kIdentificationRegister) {
+        fields_.SlaveAddress = frame[0];
+      }
+      break;
+    }
+    case kFunctionWriteSingle:
+      lastReply_.value = request.value;
+      sink.OnWriteAcknowledged(request.firstRegister, request.value);
+      break;
+    case kFunctionWriteMultiple:
+      lastReply_.value = static_cast<std::uint16_t>(request.count);
+      break;
+    default: break;
   }
 }
 

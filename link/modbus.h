@@ -3,10 +3,12 @@
 // taking in one reply.
 
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <string_view>
 
 #include "link/link_fields.h"
+#include "link/modbus_request.h"
 #include "link/serial_port.h"
 
 namespace orna {
@@ -22,9 +24,9 @@ inline constexpr int kMaxReplyLength = 258;  // the CRC count is 8-bit
 // Results of ReceiveReply.
 enum ReplyCode : int {
   kReplyHandled = 0,
-  kReplyUnknownFunction = 1,
+  kReplyUnknownFunction = 1,  // an exception reply to the request
   kReplyTooManyRegisters = 2,
-  kReplyBadFrame = 3,
+  kReplyBadFrame = 3,         // bad check, too short, or not the answer to the request
 };
 
 // Where the values of an accepted reply go (the register decoder).
@@ -39,28 +41,37 @@ class ReplySink {
 // write was acknowledged. Function 0 when the frame was rejected.
 struct ReplySummary {
   int code = kReplyBadFrame;
+  ReplyVerdict verdict = ReplyVerdict::BadFrame;
   int function = 0;
-  int firstRegister = 0;  // function 6/16: echoed address + 1
-  std::uint16_t value = 0;  // function 6: echoed value; 16: register count
+  int firstRegister = 0;  // function 6/16: echoed address + 1; 3: the first register read
+  std::uint16_t value = 0;  // function 6: echoed value; 3 and 16: register count
+  // The request the bytes were judged against, if one was outstanding.
+  std::optional<ModbusRequest> request;
 };
 
 class ModbusLink {
  public:
   ModbusLink(CSerialPort& port, LinkFields& fields) : port_(port), fields_(fields) {}
 
+  // Each sends one request and records it as the one outstanding.
   int ReadHoldingRegisters(int reg, int count);
   int WriteSingleRegister(int reg, std::uint16_t value);
   int WriteMultipleRegisters(int reg, int count, std::span<const std::uint16_t> values);
   // Packs `values` by `format` (B = low byte, W = high then low byte, any
   // other letter consumes its value and emits nothing), appends the CRC and
-  // writes the frame. 0 when written, 1 when not.
+  // writes the frame. 0 when written, 1 when not. Input still waiting is
+  // discarded first, so no late reply is read with the next one; the frame
+  // leaves no record, so nothing answers it.
   int BuildRequest(std::span<const std::uint16_t> values, std::string_view format);
 
-  // Reads RxWaiting bytes as one reply, checks it and dispatches it to
-  // `sink`. The first register of a read reply comes from `pollState`.
-  int ReceiveReply(std::int32_t pollState, ReplySink& sink);
+  // Reads RxWaiting bytes, checks them and, when they end with the reply to
+  // the outstanding request, dispatches it to `sink`: read values from the
+  // request's first register on, a function-6 echo to the acknowledgement.
+  int ReceiveReply(ReplySink& sink);
 
   const ReplySummary& LastReply() const { return lastReply_; }
+  // The request sent last and not yet answered.
+  const std::optional<ModbusRequest>& Outstanding() const { return outstanding_; }
 
   std::uint8_t TxFrame[kFrameBufferSize] = {};
   std::uint8_t TxLength = 0;
@@ -71,10 +82,18 @@ class ModbusLink {
   std::span<const std::uint8_t> LastRequest() const { return {TxFrame, lastRequestLength_}; }
 
  private:
+  int Send(const ModbusRequest& request, std::span<const std::uint16_t> values,
+           std::string_view format);
+  void DiscardInput();
+  // Finds the reply in the n bytes received; fills lastReply_.
+  void Judge(int n);
+  void Dispatch(const ModbusRequest& request, const std::uint8_t* frame, ReplySink& sink);
+
   CSerialPort& port_;
   LinkFields& fields_;
   std::size_t lastRequestLength_ = 0;
   ReplySummary lastReply_;
+  std::optional<ModbusRequest> outstanding_;
 };
 
 // B takes one byte, W two (high first); other letters fill an output value

@@ -1,11 +1,11 @@
 #pragma once
 #include <cstdint>
-#include <optional>
 
 namespace orna {
 
 // Which request is outstanding (or which the steady poll sends next). The
-// reply reader takes the first register of a read reply from it.
+// scheduler's own bookkeeping: the reply reader takes the register a read
+// reply starts at from the request the link recorded, never from here.
 enum PollStateValue : std::int32_t {
   PollIdle = 0,
   PollRelayStatus = 1,
@@ -19,9 +19,5 @@ enum PollStateValue : std::int32_t {
   WriteFactoryDefaults = 9,
   PollIdentify = 10,
 };
-
-// First register of a function-3 reply for a poll state; nothing for the
-// states in which no read is outstanding.
-std::optional<int> FirstRegisterForPollState(std::int32_t pollState);
 
 }  // namespace orna

@@ -35,7 +35,7 @@ struct AppContext {
     const int waiting = port.BytesWaiting();
     if (waiting <= 0 || decoder == nullptr) return -1;
     link.RxWaiting = waiting;
-    return link.ReceiveReply(sched.PollState, *decoder);
+    return link.ReceiveReply(*decoder);
   }
 };
 

@@ -353,11 +353,10 @@ TEST_F(SignalStrengthTest, AnEchoOfAnotherValueIsNotAConfirmation) {
       backend.Deliver(echo);
     });
   });
-  // The stale echo was taken as a good reply, just not as the one wanted.
+  // The stale echo passes its check but does not answer the write of 0.
   const ReplySummary& last = ctx.link.LastReply();
-  EXPECT_EQ(last.code, kReplyHandled);
-  EXPECT_EQ(last.firstRegister, kRegOfflineMode);
-  EXPECT_EQ(last.value, 1);
+  EXPECT_EQ(last.code, kReplyBadFrame);
+  EXPECT_EQ(last.verdict, ReplyVerdict::NotAnswer);
   EXPECT_EQ(host.Boxes().size(), 1u);
 }
 

@@ -1,5 +1,6 @@
-// Reply reception: length and CRC checks, dispatch by function code, and
-// the address adopted after an identification.
+// Reply reception: length and CRC checks, the reply matched to the request
+// it answers, dispatch by function code, and the address adopted after an
+// identification.
 #include <gtest/gtest.h>
 
 #include <utility>
@@ -8,7 +9,6 @@
 #include "link/crc16.h"
 #include "link/memory_serial_backend.h"
 #include "link/modbus.h"
-#include "link/poll_state.h"
 
 namespace orna {
 namespace {
@@ -22,6 +22,18 @@ Bytes SwitchReply(Bytes body, bool trailingByte = true) {
   body.push_back(static_cast<std::uint8_t>(crc >> 8));
   if (trailingByte) body.push_back(0x00);
   return body;
+}
+
+Bytes Echo(std::uint8_t unit, std::uint8_t function, int reg, std::uint16_t value) {
+  return SwitchReply({unit, function, static_cast<std::uint8_t>((reg - 1) >> 8),
+                      static_cast<std::uint8_t>((reg - 1) & 0xFF),
+                      static_cast<std::uint8_t>(value >> 8),
+                      static_cast<std::uint8_t>(value & 0xFF)});
+}
+
+Bytes Join(Bytes a, const Bytes& b) {
+  a.insert(a.end(), b.begin(), b.end());
+  return a;
 }
 
 Bytes ReadReply(std::uint8_t unit, const std::vector<std::uint16_t>& values) {
@@ -50,6 +62,9 @@ struct RecordingSink : ReplySink {
   std::vector<std::pair<int, std::uint16_t>> acknowledged;
 };
 
+// The requests the tests send; the link records each as outstanding.
+enum class Ask { ReadStatus16, ReadTrunk, ReadIdent, WriteSave, WriteBlock1 };
+
 class ReceiveReplyTest : public ::testing::Test {
  protected:
   ReceiveReplyTest() : port(backend, PortMap()), link(port, fields), sink(fields) {
@@ -57,10 +72,21 @@ class ReceiveReplyTest : public ::testing::Test {
     EXPECT_EQ(port.Open(0, kLineFlags8N1, kBaudIndex9600), 0);
   }
 
-  int Receive(const Bytes& bytes, std::int32_t pollState) {
+  void Send(Ask ask) {
+    const std::vector<std::uint16_t> block(16, 0);
+    switch (ask) {
+      case Ask::ReadStatus16: link.ReadHoldingRegisters(1001, 16); break;
+      case Ask::ReadTrunk: link.ReadHoldingRegisters(1129, 2); break;
+      case Ask::ReadIdent: link.ReadHoldingRegisters(1131, 4); break;
+      case Ask::WriteSave: link.WriteSingleRegister(154, 1); break;
+      case Ask::WriteBlock1: link.WriteMultipleRegisters(1, 16, block); break;
+    }
+  }
+
+  int Receive(const Bytes& bytes) {
     backend.Deliver(bytes);
     link.RxWaiting = port.BytesWaiting();
-    return link.ReceiveReply(pollState, sink);
+    return link.ReceiveReply(sink);
   }
 
   MemorySerialBackend backend;
@@ -70,127 +96,184 @@ class ReceiveReplyTest : public ::testing::Test {
   RecordingSink sink;
 };
 
-TEST_F(ReceiveReplyTest, RejectsBadFramesAndOtherFunctions) {
+std::vector<std::uint16_t> Values(int count, std::uint16_t value) {
+  return std::vector<std::uint16_t>(static_cast<std::size_t>(count), value);
+}
+
+TEST_F(ReceiveReplyTest, OnlyTheAnswerToTheRequestIsUsed) {
   struct Case {
     const char* name;
+    Ask ask;
     Bytes reply;
     int code;
+    ReplyVerdict verdict;
   };
   const Case cases[] = {
-      {"four bytes", {0x01, 0x03, 0x02, 0x00}, kReplyBadFrame},
-      {"plain Modbus reply without the trailing byte",
-       SwitchReply({0x01, 0x03, 0x02, 0x00, 0x07}, false), kReplyBadFrame},
-      {"CRC damaged", [] { Bytes r = ReadReply(1, {7}); r[3] ^= 0x40; return r; }(),
-       kReplyBadFrame},
-      {"33 registers", [] { Bytes r = ReadReply(1, std::vector<std::uint16_t>(33, 1)); return r; }(),
-       kReplyTooManyRegisters},
-      {"exception to a read", SwitchReply({0x01, 0x83, 0x02}), kReplyUnknownFunction},
-      {"exception to a single write", SwitchReply({0x01, 0x86, 0x02}), kReplyUnknownFunction},
-      {"exception to a multiple write", SwitchReply({0x01, 0x90, 0x02}), kReplyUnknownFunction},
-      {"write-multiple echo claiming 33 registers",
-       SwitchReply({0x01, 0x10, 0x00, 0x00, 0x00, 0x21}), kReplyTooManyRegisters},
-      {"longer than any valid reply", SwitchReply(Bytes(256, 0x01)), kReplyBadFrame},
+      {"status read answered", Ask::ReadStatus16, ReadReply(1, Values(16, 7)), kReplyHandled,
+       ReplyVerdict::Answer},
+      {"four bytes", Ask::ReadStatus16, {0x01, 0x03, 0x02, 0x00}, kReplyBadFrame,
+       ReplyVerdict::BadFrame},
+      {"plain Modbus reply without the trailing byte", Ask::ReadTrunk,
+       SwitchReply({0x01, 0x03, 0x04, 0, 1, 0, 2}, false), kReplyBadFrame, ReplyVerdict::BadFrame},
+      {"CRC damaged", Ask::ReadTrunk, [] { Bytes r = ReadReply(1, {7, 8}); r[3] ^= 0x40; return r; }(),
+       kReplyBadFrame, ReplyVerdict::BadFrame},
+      {"late reply of the trunk read while the status read is out", Ask::ReadStatus16,
+       ReadReply(1, {3, 1}), kReplyBadFrame, ReplyVerdict::NotAnswer},
+      {"status reply while the trunk read is out", Ask::ReadTrunk, ReadReply(1, Values(16, 7)),
+       kReplyBadFrame, ReplyVerdict::NotAnswer},
+      {"identification with only its first register", Ask::ReadIdent, ReadReply(1, {0x4F52}),
+       kReplyBadFrame, ReplyVerdict::NotAnswer},
+      {"byte count that disagrees with the frame", Ask::ReadTrunk,
+       SwitchReply({0x01, 0x03, 0x20, 0, 1, 0, 2}), kReplyBadFrame, ReplyVerdict::NotAnswer},
+      {"33 registers", Ask::ReadStatus16, ReadReply(1, Values(33, 1)), kReplyBadFrame,
+       ReplyVerdict::NotAnswer},
+      {"another unit", Ask::ReadTrunk, ReadReply(2, {3, 1}), kReplyBadFrame,
+       ReplyVerdict::NotAnswer},
+      {"read reply to a write", Ask::WriteSave, ReadReply(1, {1}), kReplyBadFrame,
+       ReplyVerdict::NotAnswer},
+      {"echo of the save write", Ask::WriteSave, Echo(1, 0x06, 154, 1), kReplyHandled,
+       ReplyVerdict::Answer},
+      {"echo of another register", Ask::WriteSave, Echo(1, 0x06, 155, 1), kReplyBadFrame,
+       ReplyVerdict::NotAnswer},
+      {"echo of another value", Ask::WriteSave, Echo(1, 0x06, 154, 0), kReplyBadFrame,
+       ReplyVerdict::NotAnswer},
+      {"short echo with a good check", Ask::WriteSave, SwitchReply({0x01, 0x06, 0x00, 0x99}),
+       kReplyBadFrame, ReplyVerdict::NotAnswer},
+      {"echo of the block write", Ask::WriteBlock1, Echo(1, 0x10, 1, 16), kReplyHandled,
+       ReplyVerdict::Answer},
+      {"echo of another block", Ask::WriteBlock1, Echo(1, 0x10, 132, 4), kReplyBadFrame,
+       ReplyVerdict::NotAnswer},
+      {"block echo claiming 33 registers", Ask::WriteBlock1, Echo(1, 0x10, 1, 33),
+       kReplyBadFrame, ReplyVerdict::NotAnswer},
+      {"exception to the read", Ask::ReadStatus16, SwitchReply({0x01, 0x83, 0x02}),
+       kReplyUnknownFunction, ReplyVerdict::Exception},
+      {"exception to the single write", Ask::WriteSave, SwitchReply({0x01, 0x86, 0x02}),
+       kReplyUnknownFunction, ReplyVerdict::Exception},
+      {"exception to the block write", Ask::WriteBlock1, SwitchReply({0x01, 0x90, 0x02}),
+       kReplyUnknownFunction, ReplyVerdict::Exception},
+      {"exception to another function", Ask::ReadStatus16, SwitchReply({0x01, 0x86, 0x02}),
+       kReplyBadFrame, ReplyVerdict::NotAnswer},
+      {"longer than any valid reply", Ask::ReadStatus16, SwitchReply(Bytes(256, 0x01)),
+       kReplyBadFrame, ReplyVerdict::BadFrame},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    EXPECT_EQ(Receive(c.reply, PollPortStatus), c.code);
-    EXPECT_TRUE(sink.decoded.empty());
-    EXPECT_TRUE(sink.acknowledged.empty());
+    sink.decoded.clear();
+    sink.acknowledged.clear();
+    Send(c.ask);
+    EXPECT_EQ(Receive(c.reply), c.code);
+    EXPECT_EQ(link.LastReply().verdict, c.verdict);
+    const bool used = c.verdict == ReplyVerdict::Answer;
+    EXPECT_EQ(!sink.decoded.empty() || !sink.acknowledged.empty(), used && c.ask != Ask::WriteBlock1);
     EXPECT_EQ(link.RxWaiting, 0);
     EXPECT_EQ(backend.Pending(), 0U);
   }
 }
 
-TEST_F(ReceiveReplyTest, ReadReplyStartsAtThePollStatesRegister) {
-  const std::pair<std::int32_t, int> cases[] = {
-      {PollRelayStatus, 1129}, {PollPortStatus, 1001}, {SignalPortStatus, 1001},
-      {InitRegs1to16, 1},      {InitRegs132to135, 132}, {InitRegs150to151, 150},
-      {PollIdentify, 1131},
-  };
-  for (const auto& [state, first] : cases) {
-    SCOPED_TRACE(state);
+TEST_F(ReceiveReplyTest, ReadValuesStartAtTheRequestedRegister) {
+  const std::pair<int, int> cases[] = {{1129, 2}, {1001, 12}, {1, 16}, {132, 4}, {150, 2}};
+  for (const auto& [first, count] : cases) {
+    SCOPED_TRACE(first);
     sink.decoded.clear();
-    EXPECT_EQ(Receive(ReadReply(1, {0xAAAA, 0x5555}), state), kReplyHandled);
-    const std::vector<std::pair<int, std::uint16_t>> expected = {{first, 0xAAAA},
-                                                                 {first + 1, 0x5555}};
-    EXPECT_EQ(sink.decoded, expected);
+    link.ReadHoldingRegisters(first, count);
+    std::vector<std::uint16_t> values;
+    for (int k = 0; k < count; ++k) values.push_back(static_cast<std::uint16_t>(0x100 + k));
+    EXPECT_EQ(Receive(ReadReply(1, values)), kReplyHandled);
+    ASSERT_EQ(sink.decoded.size(), static_cast<std::size_t>(count));
+    for (int k = 0; k < count; ++k) {
+      EXPECT_EQ(sink.decoded[static_cast<std::size_t>(k)],
+                std::make_pair(first + k, static_cast<std::uint16_t>(0x100 + k)));
+    }
+    EXPECT_EQ(link.LastReply().firstRegister, first);
   }
 }
 
-TEST_F(ReceiveReplyTest, ReadReplyWithNoOutstandingReadDecodesNothing) {
-  for (std::int32_t state : {0, 7, 8, 9, 42}) {
-    EXPECT_EQ(Receive(ReadReply(1, {1, 2}), state), kReplyHandled);
-  }
+TEST_F(ReceiveReplyTest, BytesWithNothingAskedAreStray) {
+  EXPECT_EQ(Receive(ReadReply(1, {3, 1})), kReplyBadFrame);
+  EXPECT_EQ(link.LastReply().verdict, ReplyVerdict::Stray);
   EXPECT_TRUE(sink.decoded.empty());
 }
 
-TEST_F(ReceiveReplyTest, OddByteCountDecodesWholeRegistersOnly) {
-  // Byte count 5: two registers, the fifth byte is ignored.
-  EXPECT_EQ(Receive(SwitchReply({0x01, 0x03, 0x05, 0x00, 0x01, 0x00, 0x02, 0x09}), PollPortStatus),
-            kReplyHandled);
-  const std::vector<std::pair<int, std::uint16_t>> expected = {{1001, 1}, {1002, 2}};
-  EXPECT_EQ(sink.decoded, expected);
-}
-
-TEST_F(ReceiveReplyTest, ByteCountBeyondTheFrameDecodesOnlyWhatArrived) {
-  // Claims 16 registers but carries one: stale buffer bytes are not decoded.
-  Receive(ReadReply(1, std::vector<std::uint16_t>(16, 0x1111)), PollPortStatus);
+TEST_F(ReceiveReplyTest, AReplyAnswersItsRequestOnce) {
+  link.ReadHoldingRegisters(1129, 2);
+  EXPECT_EQ(Receive(ReadReply(1, {3, 1})), kReplyHandled);
   sink.decoded.clear();
-  EXPECT_EQ(Receive(SwitchReply({0x01, 0x03, 0x20, 0x00, 0x06}), PollPortStatus), kReplyHandled);
-  const std::vector<std::pair<int, std::uint16_t>> expected = {{1001, 6}};
-  EXPECT_EQ(sink.decoded, expected);
+  EXPECT_EQ(Receive(ReadReply(1, {3, 1})), kReplyBadFrame);
+  EXPECT_EQ(link.LastReply().verdict, ReplyVerdict::Stray);
+  EXPECT_TRUE(sink.decoded.empty());
 }
 
-TEST_F(ReceiveReplyTest, WriteEchoesReachTheAcknowledgement) {
-  EXPECT_EQ(Receive(SwitchReply({0x01, 0x06, 0x00, 0x99, 0x00, 0x01}), PollRelayStatus),
-            kReplyHandled);
-  const std::vector<std::pair<int, std::uint16_t>> expected = {{154, 1}};
-  EXPECT_EQ(sink.acknowledged, expected);
-  EXPECT_EQ(link.LastReply().function, 6);
-  EXPECT_EQ(link.LastReply().firstRegister, 154);
+TEST_F(ReceiveReplyTest, ALateReplyReadWithTheFreshOneIsSetAside) {
+  // The trunk reply came after the status read went out; both are waiting.
+  link.ReadHoldingRegisters(1001, 16);
+  EXPECT_EQ(Receive(Join(ReadReply(1, {3, 1}), ReadReply(1, Values(16, 0x2222)))), kReplyHandled);
+  ASSERT_EQ(sink.decoded.size(), 16U);
+  EXPECT_EQ(sink.decoded.front(), std::make_pair(1001, std::uint16_t{0x2222}));
 
-  EXPECT_EQ(Receive(SwitchReply({0x01, 0x10, 0x00, 0x00, 0x00, 0x10}), PollRelayStatus),
-            kReplyHandled);
-  EXPECT_EQ(sink.acknowledged.size(), 1U) << "a write-multiple echo has no effect";
-  EXPECT_EQ(link.LastReply().function, 16);
-  EXPECT_EQ(link.LastReply().value, 16);
+  // The other way round: the fresh reply is not the one at the end.
+  sink.decoded.clear();
+  link.ReadHoldingRegisters(1129, 2);
+  EXPECT_EQ(Receive(Join(ReadReply(1, {3, 1}), ReadReply(1, Values(16, 0x2222)))),
+            kReplyBadFrame);
+  EXPECT_TRUE(sink.decoded.empty());
+}
+
+TEST_F(ReceiveReplyTest, InputWaitingBeforeARequestIsDiscarded) {
+  backend.Deliver(ReadReply(1, {3, 1}));  // late reply of an earlier read
+  link.ReadHoldingRegisters(1001, 16);
+  EXPECT_EQ(backend.Pending(), 0U);
+  EXPECT_EQ(Receive(ReadReply(1, Values(16, 5))), kReplyHandled);
+  EXPECT_EQ(sink.decoded.size(), 16U);
 }
 
 TEST_F(ReceiveReplyTest, IdentificationAdoptsTheReplyingUnitOnlyWhenMatched) {
-  fields.SlaveAddress = 0;
-  Receive(ReadReply(7, {0x4F52, 0x4E41, 15, 19}), PollIdentify);
-  EXPECT_EQ(fields.SwitchIdentified, 1);
-  EXPECT_EQ(fields.SlaveAddress, 7);
-
-  fields.SlaveAddress = 0;
-  fields.SwitchIdentified = 0;
-  Receive(ReadReply(7, {0x4F52, 0x4E42, 15, 19}), PollIdentify);
-  EXPECT_EQ(fields.SwitchIdentified, 0);
-  EXPECT_EQ(fields.SlaveAddress, 0);
+  const struct {
+    const char* name;
+    Bytes reply;
+    int identified;
+    int address;
+  } cases[] = {
+      {"match from unit 7", ReadReply(7, {0x4F52, 0x4E41, 15, 19}), 1, 7},
+      {"second letters differ", ReadReply(7, {0x4F52, 0x4E42, 15, 19}), 0, 0},
+      {"first register only", ReadReply(7, {0x4F52}), 0, 0},
+      {"two of four registers", ReadReply(7, {0x4F52, 0x4E41}), 0, 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    fields.SlaveAddress = 0;
+    fields.SwitchIdentified = 0;
+    link.ReadHoldingRegisters(1131, 4);
+    Receive(c.reply);
+    EXPECT_EQ(fields.SwitchIdentified, c.identified);
+    EXPECT_EQ(fields.SlaveAddress, c.address);
+  }
 }
 
 TEST_F(ReceiveReplyTest, IdentifiedSwitchDoesNotMoveTheAddressOnOtherReads) {
   fields.SwitchIdentified = 1;
   fields.SlaveAddress = 3;
-  Receive(ReadReply(9, {0, 0}), PollRelayStatus);
+  link.ReadHoldingRegisters(1129, 2);
+  Receive(ReadReply(3, {0, 0}));
   EXPECT_EQ(fields.SlaveAddress, 3);
 }
 
 TEST_F(ReceiveReplyTest, MoreThanTheBufferHoldsIsReadAndDropped) {
+  link.ReadHoldingRegisters(1001, 1);
   Bytes flood(1500, 0x55);
-  EXPECT_EQ(Receive(flood, PollPortStatus), kReplyBadFrame);
+  EXPECT_EQ(Receive(flood), kReplyBadFrame);
   EXPECT_EQ(backend.Pending(), 0U) << "the excess is drained, not left for the next reply";
-  EXPECT_EQ(Receive(ReadReply(1, {6}), PollPortStatus), kReplyHandled);
+  EXPECT_EQ(Receive(ReadReply(1, {6})), kReplyHandled);
   ASSERT_EQ(sink.decoded.size(), 1U);
 }
 
 TEST_F(ReceiveReplyTest, FailedReadsStoreFF) {
-  // Count two bytes more than are waiting: the reader stores 0xFF for them,
-  // which here stands where the trailing byte and an extra byte would be.
+  // Count one byte more than is waiting: the reader stores 0xFF for it,
+  // which here stands where the trailing byte would be.
+  link.WriteSingleRegister(154, 1);
   Bytes reply = SwitchReply({0x01, 0x06, 0x00, 0x99, 0x00, 0x01}, false);
   backend.Deliver(reply);
   link.RxWaiting = static_cast<int>(reply.size()) + 1;
-  EXPECT_EQ(link.ReceiveReply(PollRelayStatus, sink), kReplyHandled);
+  EXPECT_EQ(link.ReceiveReply(sink), kReplyHandled);
   EXPECT_EQ(link.RxFrame[reply.size()], 0xFF);
 }
 
