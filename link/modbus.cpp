@@ -126,7 +126,7 @@ int ModbusLink::ReceiveReply(ReplySink& sink) {
   const ModbusRequest request = *outstanding_;
   outstanding_.reset();
   if (request.count > kMaxReplyRegisters) return lastReply_.code = kReplyTooManyRegisters;
-  Dispatch(request, RxFrame + n - kTrailingBytes - request.ReplyLength(), sink);
+  Dispatch(request, RxFrame + replyStart_, sink);
   return lastReply_.code = kReplyHandled;
 }
 
@@ -137,19 +137,24 @@ void ModbusLink::Judge(int n) {
     return;
   }
   if (n > kMaxReplyLength) return;
-  // The reply to the request is what arrived last: bytes before it can only
-  // be the rest of an earlier, late reply. Its length is known from the
-  // request, so it is taken from the end.
-  for (const int length : {outstanding_->ReplyLength(), kExceptionReplyLength}) {
-    const int start = n - kTrailingBytes - length;
-    if (start < 0) continue;
-    const std::uint8_t* frame = RxFrame + start;
-    const std::uint16_t crc = Crc16(frame, static_cast<std::size_t>(length - 2));
-    if (crc != (frame[length - 2] | frame[length - 1] << 8)) continue;
-    lastReply_.verdict = outstanding_->Judge({frame, static_cast<std::size_t>(length)});
-    if (lastReply_.verdict == ReplyVerdict::NotAnswer) continue;
-    lastReply_.function = frame[1];
-    return;
+  // The reply's length is known from the request. Bytes around it can only
+  // be the rest of a late reply to an earlier request, or noise: the frame
+  // that answers the request is looked for from the end, the latest first.
+  const ModbusRequest& request = *outstanding_;
+  for (int end = n; end >= kExceptionReplyLength + kTrailingBytes; --end) {
+    for (const int length : {request.ReplyLength(), kExceptionReplyLength}) {
+      const int start = end - kTrailingBytes - length;
+      if (start < 0) continue;
+      const std::uint8_t* frame = RxFrame + start;
+      const std::uint16_t crc = Crc16(frame, static_cast<std::size_t>(length - 2));
+      if (crc != (frame[length - 2] | frame[length - 1] << 8)) continue;
+      const ReplyVerdict verdict = request.Judge({frame, static_cast<std::size_t>(length)});
+      if (verdict == ReplyVerdict::NotAnswer) continue;
+      lastReply_.verdict = verdict;
+      lastReply_.function = frame[1];
+      replyStart_ = start;
+      return;
+    }
   }
   // A good check on the whole of what arrived, but no answer to the request.
   if (n >= 5) {
@@ -176,10 +181,16 @@ void ModbusLink::Dispatch(const ModbusRequest& request, const std::uint8_t* fram
       }
       break;
     }
-    case kFunctionWriteSingle:
+    case kFunctionWriteSingle: {
       lastReply_.value = request.value;
+      lastReply_.code = kReplyHandled;
+      // The acknowledgement may show a box, inside which timers read the
+      // line again; what this reply was stays as it was.
+      const ReplySummary summary = lastReply_;
       sink.OnWriteAcknowledged(request.firstRegister, request.value);
+      lastReply_ = summary;
       break;
+    }
     case kFunctionWriteMultiple:
       lastReply_.value = static_cast<std::uint16_t>(request.count);
       break;

@@ -94,6 +94,7 @@ class ModbusLink {
   std::size_t lastRequestLength_ = 0;
   ReplySummary lastReply_;
   std::optional<ModbusRequest> outstanding_;
+  int replyStart_ = 0;  // where in RxFrame the last answer began
 };
 
 // B takes one byte, W two (high first); other letters fill an output value

@@ -80,6 +80,7 @@ void ApplyToImage(const ConfigFileRecord& record, SwitchImage& image, SchedulerS
   image.RelayActivationTime = record.RelayActivationTime;
   image.SlaveAddress = record.SlaveAddress;
   sched.FileModelCode = record.ModelCode;
+  sched.FileFirmwareCode = record.FirmwareCode;
   sched.FileViewMode = 1;
 
   // What a download sends.
@@ -106,10 +107,13 @@ void ApplyToImage(const ConfigFileRecord& record, SwitchImage& image, SchedulerS
   UnpackMonitorChoices(record.PortMonitorHigh, 8, image.PortMonitorChoice);
 }
 
-ConfigFileRecord FromImage(const SwitchImage& image, const ConfigFileReserved& reserved) {
+ConfigFileRecord FromImage(const SwitchImage& image, const SchedulerState& sched,
+                           const ConfigFileReserved& reserved) {
   ConfigFileRecord record;
-  record.ModelCode = image.ModelCode;
-  record.FirmwareCode = image.FirmwareCode;
+  // A file open in view keeps its own model, whatever switch was last here.
+  const bool fileView = sched.FileViewMode == 1;
+  record.ModelCode = fileView ? sched.FileModelCode : image.ModelCode;
+  record.FirmwareCode = fileView ? sched.FileFirmwareCode : image.FirmwareCode;
   record.PortConfig = image.PortConfig;
   record.PortMonitorLow = PackMonitorChoices(image.PortMonitorChoice, 0);
   record.PortMonitorHigh = PackMonitorChoices(image.PortMonitorChoice, 8);

@@ -74,7 +74,9 @@ std::optional<ConfigFileRecord> Decode(std::span<const std::uint8_t> bytes);
 void ApplyToImage(const ConfigFileRecord& record, SwitchImage& image, SchedulerState& sched);
 // Save As: the record for the image. The monitor registers are packed from
 // the current choices, so a file saved after reading a switch holds that
-// switch's choices.
-ConfigFileRecord FromImage(const SwitchImage& image, const ConfigFileReserved& reserved);
+// switch's choices. In file view the file's own model and firmware codes
+// are written, not those of the switch last identified.
+ConfigFileRecord FromImage(const SwitchImage& image, const SchedulerState& sched,
+                           const ConfigFileReserved& reserved);
 
 }  // namespace orna

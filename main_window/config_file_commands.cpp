@@ -56,6 +56,8 @@ void ConfigFileCommands::ShowFileView(const std::string& path) {
   wnd_.RedrawMenuBar();
   wnd_.SetTitle(std::string(kMainTitle) + " -- " + FileName(path));
   ShowModelControls(wnd_, ctx_.sched.FileModelCode);
+  // A file has no faults; the red cells were the last switch's.
+  ClearFaultCells(wnd_);
 }
 
 void ConfigFileCommands::SaveAs() {
@@ -64,7 +66,7 @@ void ConfigFileCommands::SaveAs() {
   if (Extension(FileName(*path)) != kConfigFileExtension) {
     return ShowError(kFileWrongExtensionText, *path);
   }
-  const ConfigFileRecord record = FromImage(ctx_.image, reserved_);
+  const ConfigFileRecord record = FromImage(ctx_.image, ctx_.sched, reserved_);
   const ConfigFileWriteResult written = WriteConfigFile(*path, Encode(record));
   if (written.status != ConfigFileStatus::Ok) {
     return ShowError(kFileSaveFailedText, Detail(*path, written.reason));

@@ -72,6 +72,10 @@ void CMainDlg::OnFactoryDefaults() {
 void CMainDlg::OnDownload() {
   if (!OpenPort(kDownloadPortErrorText, kDownloadPortErrorCaption)) return;
   Wnd().Enable(kConnectButton, false);
+  // Another Open or Download now would mix two files in one switch.
+  Wnd().EnableMenuPosition(kMenuPosFile, false);
+  Wnd().Enable(kComPortList, false);
+  Wnd().RedrawMenuBar();
   Wnd().BeginWaitCursor();
   // The file stays open in view: the identification then downloads it.
   scheduler_->StartConnection();

@@ -115,6 +115,8 @@ void CMainDlg::Connect() {
   w.EnableMenuPosition(kMenuPosSignalStrength, false);
   w.EnableMenuCommand(kCmdSaveToNonVolatile, true);
   w.EnableMenuCommand(kCmdFactoryDefaults, true);
+  // File view ends with Connect, and with it Download.
+  w.EnableMenuCommand(kCmdDownload, false);
   w.RedrawMenuBar();
 }
 
@@ -126,6 +128,7 @@ void CMainDlg::Disconnect() {
   // All four sequences stop: one left running would work on a closed port.
   scheduler_->StopTimers();
   w.EndWaitCursor();
+  w.SetText(kNotRespondingText, "");
   w.EnableMenuPosition(kMenuPosFile, true);
   w.EnableMenuPosition(kMenuPosSetup, false);
   w.EnableMenuPosition(kMenuPosSignalStrength, false);

@@ -1,6 +1,7 @@
 #include "main_window/scheduler.h"
 
 #include <array>
+#include <optional>
 
 #include "diagnostics/signal_strength_dialog.h"
 #include "dialogs/modbus_address_dialog.h"
@@ -62,12 +63,15 @@ void PollScheduler::StartConnection() {
   s.PendingQos = s.PendingPortParams = s.PendingPortMonitor = s.PendingAdvanced = 0;
   s.PendingSignalStrength = s.PendingSaveNvm = s.PendingFactoryDefaults = 0;
   s.SaveNvmValue = s.FactoryDefaultsValue = 0;
+  s.FactoryDefaultsConfirmed = 0;
   s.RequestPending = 0;
   s.ReplyDue = 0;
   s.SendTick = 0;
   s.ReadTick = 1;
   s.MissedReplies = 0;
   wnd_.SetText(kNotRespondingText, "");
+  // Faults of the last switch are not this one's.
+  ClearFaultCells(wnd_);
   wnd_.SetTimer(kIdentifyTimer, kSchedulerPeriodMs);
 }
 
@@ -198,10 +202,7 @@ bool PollScheduler::SendRelayControl() {
     s.PendingMonitorSwitch = 0;
   } else if (s.PendingClearFaults) {
     write(kRelayClearFaults);
-    for (const PortIndicatorIds& ids : kPortIndicators) {
-      wnd_.SetText(ids.faultCell, "");
-      wnd_.SetBackground(ids.faultCell, ui::Colour::Default);
-    }
+    ClearFaultCells(wnd_);
     s.PendingClearFaults = 0;
   } else {
     sent = false;
@@ -234,6 +235,9 @@ void PollScheduler::RefuseConnection() {
   wnd_.SetText(kConnectButton, "Connect");
   ctx_.port.Close();
   wnd_.EnableMenuPosition(kMenuPosFile, true);
+  // Download is there only while a file is open in view (a refused
+  // download), never after a refused Connect.
+  wnd_.EnableMenuCommand(kCmdDownload, ctx_.sched.FileViewMode == 1);
   wnd_.RedrawMenuBar();
   wnd_.Enable(kComPortList, true);
   wnd_.MessageBox(Box(kSwitchErrorText, kSwitchErrorCaption, ui::Icon::Warning));
@@ -243,6 +247,10 @@ void PollScheduler::EndDownload() {
   wnd_.EndWaitCursor();
   wnd_.Enable(kConnectButton, true);
   ctx_.port.Close();
+  // File and the port selector were greyed while the download ran.
+  wnd_.EnableMenuPosition(kMenuPosFile, true);
+  wnd_.Enable(kComPortList, true);
+  wnd_.RedrawMenuBar();
 }
 
 bool PollScheduler::AfterBlock(int timerId, int replyCode) {
@@ -312,6 +320,7 @@ void PollScheduler::AfterPoll(int replyCode) {
     s.PendingSignalStrength = 0;
     const int answer = wnd_.MessageBox(Box(kOfflineModeQuestion, kOfflineModeCaption,
                                            ui::Icon::Question, ui::Buttons::YesNo, ui::IDNO));
+    SettleAfterQuestion(PollRelayStatus);
     if (answer == ui::IDYES) RunDialog<CSignalStrengthDlg>(ctx_);
     s.PollState = PollRelayStatus;
   } else if (s.PendingSaveNvm) {
@@ -319,12 +328,37 @@ void PollScheduler::AfterPoll(int replyCode) {
     s.PollState = WriteSaveNvm;
   } else if (s.PendingResetRelay || s.PendingMonitorSwitch || s.PendingClearFaults) {
     s.PollState = WriteRelayControl;
+  } else if (s.FactoryDefaultsConfirmed) {
+    s.FactoryDefaultsConfirmed = 0;
+    s.PollState = WriteFactoryDefaults;
   } else if (s.PendingFactoryDefaults) {
     s.PendingFactoryDefaults = 0;
     const int answer = wnd_.MessageBox(Box(kFactoryDefaultsQuestion, kFactoryDefaultsCaption,
                                            ui::Icon::Question, ui::Buttons::YesNo));
-    if (answer == ui::IDYES) s.PollState = WriteFactoryDefaults;
+    if (answer == ui::IDYES) {
+      SettleAfterQuestion(WriteFactoryDefaults);
+      s.PollState = WriteFactoryDefaults;
+    } else {
+      SettleAfterQuestion(std::nullopt);
+    }
   }
+}
+
+void PollScheduler::SettleAfterQuestion(std::optional<std::int32_t> newState) {
+  SchedulerState& s = ctx_.sched;
+  // Polls went on in re-entered ticks while the box was open. The request
+  // one of them left outstanding is finished first, against itself: its
+  // reply is taken if it is here (or discarded with the next request), and
+  // the gate starts over.
+  if (s.RequestPending == 1) {
+    ctx_.ReceiveWaiting();
+    s.ResetGate();
+  }
+  if (!newState || *newState == s.PollState) return;
+  // A write those polls queued goes back in the queue rather than being
+  // overwritten; register-132 writes keep their flags until sent anyway.
+  if (s.PollState == WriteSaveNvm) s.PendingSaveNvm = 1;
+  if (s.PollState == WriteFactoryDefaults) s.FactoryDefaultsConfirmed = 1;
 }
 
 void PollScheduler::NoteReply(int replyCode) {
@@ -353,6 +387,13 @@ void PollScheduler::ShowTrunkLabels(bool enableSet) {
     const bool formed = ctx_.image.AdvancedConfig & (1U << (group + 1));
     if (!formed) wnd_.Enable(kTrunkLabels[group], false);
     else if (enableSet) wnd_.Enable(kTrunkLabels[group], true);
+  }
+}
+
+void ClearFaultCells(ui::Window& mainWindow) {
+  for (const PortIndicatorIds& ids : kPortIndicators) {
+    mainWindow.SetText(ids.faultCell, "");
+    mainWindow.SetBackground(ids.faultCell, ui::Colour::Default);
   }
 }
 

@@ -4,6 +4,8 @@
 // each on its own 250 ms timer: identification, initial read, download and
 // the steady poll with the commands the main window queued.
 
+#include <cstdint>
+#include <optional>
 #include <string>
 
 #include "session/app_context.h"
@@ -36,6 +38,8 @@ inline constexpr int kMissedRepliesBeforeWarning = 3;
 // Enables the controls only the 16-port model uses for model code 15, greys
 // them for the 12-port model, and leaves them for any other code.
 void ShowModelControls(ui::Window& mainWindow, int modelCode);
+// Blanks the sixteen fault cells and takes their red away.
+void ClearFaultCells(ui::Window& mainWindow);
 
 class PollScheduler {
  public:
@@ -69,6 +73,10 @@ class PollScheduler {
   void RefuseConnection();
   void EndDownload();
   void NoteReply(int replyCode);
+  // After a question box of the poll was answered: finishes what the polls
+  // re-entered meanwhile left outstanding and re-queues a write they queued
+  // that `newState` (when given) would overwrite.
+  void SettleAfterQuestion(std::optional<std::int32_t> newState);
 
   AppContext& ctx_;
   ui::Window& wnd_;

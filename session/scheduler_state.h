@@ -28,6 +28,7 @@ struct SchedulerState {
   std::uint8_t LineFree = 1;      // 0 while a settings dialog owns the line
   std::uint8_t FileViewMode = 0;  // 1 after a configuration file was opened
   std::uint8_t FileModelCode = 0;
+  std::uint8_t FileFirmwareCode = 0;  // written back by Save As in file view
 
   std::uint8_t PendingAdvanced = 0;
   std::uint8_t PendingQos = 0;
@@ -40,6 +41,9 @@ struct SchedulerState {
   std::uint8_t PendingResetRelay = 0;
   std::uint8_t PendingMonitorSwitch = 0;
   std::uint8_t PendingClearFaults = 0;
+  // Yes was given to the factory-defaults question, but the write was put
+  // back in the queue because another answer set PollState before it went.
+  std::uint8_t FactoryDefaultsConfirmed = 0;
   std::uint16_t SaveNvmValue = 0;
   std::uint16_t FactoryDefaultsValue = 0;
 

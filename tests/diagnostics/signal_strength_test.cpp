@@ -254,18 +254,16 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.name); });
 
 // OK just before a tick that sends a read: the read and the write go out
-// back to back and their replies run together on the line, so the
-// acknowledgement cannot be told apart and the user is warned.
-TEST_F(SignalStrengthTest, LeavingOnASendTickWarnsOfTheUnreadableAcknowledgement) {
-  host.AnswerBox(ui::IDOK);
+// back to back and their replies run together on the line; the
+// acknowledgement is still found behind the status reply, so no warning.
+TEST_F(SignalStrengthTest, LeavingOnASendTickIsConfirmedAllTheSame) {
   EXPECT_EQ(RunAndLeaveAt(1600), ui::IDOK);
   const auto requests = Requests();
   ASSERT_GE(requests.size(), 2u);
-  EXPECT_EQ(requests[requests.size() - 2].function, kFunctionReadHolding);
   EXPECT_EQ(requests.back().value, 0);
-  EXPECT_EQ(requests.back().time, 1750);
-  EXPECT_EQ(host.Now(), 1750 + kSignalLeaveMs);
-  EXPECT_EQ(host.Boxes().size(), 1u);
+  EXPECT_EQ(host.Now(), requests.back().time + kSignalLeaveMs);
+  EXPECT_TRUE(host.Boxes().empty());
+  EXPECT_FALSE(device.OfflineMode());
 }
 
 TEST_F(SignalStrengthTest, EscAndTheCloseBoxLeaveTheSameWay) {

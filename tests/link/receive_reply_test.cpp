@@ -210,11 +210,24 @@ TEST_F(ReceiveReplyTest, ALateReplyReadWithTheFreshOneIsSetAside) {
   ASSERT_EQ(sink.decoded.size(), 16U);
   EXPECT_EQ(sink.decoded.front(), std::make_pair(1001, std::uint16_t{0x2222}));
 
-  // The other way round: the fresh reply is not the one at the end.
+  // The other way round: the fresh reply came first, the late one after it.
   sink.decoded.clear();
   link.ReadHoldingRegisters(1129, 2);
   EXPECT_EQ(Receive(Join(ReadReply(1, {3, 1}), ReadReply(1, Values(16, 0x2222)))),
-            kReplyBadFrame);
+            kReplyHandled);
+  const std::vector<std::pair<int, std::uint16_t>> trunk = {{1129, 3}, {1130, 1}};
+  EXPECT_EQ(sink.decoded, trunk);
+
+  // Noise around the reply does not hide it; noise alone is no reply.
+  sink.decoded.clear();
+  link.ReadHoldingRegisters(1129, 2);
+  EXPECT_EQ(Receive(Join(Join({0xFF, 0x00, 0x13}, ReadReply(1, {4, 0})), {0x55, 0xAA})),
+            kReplyHandled);
+  ASSERT_EQ(sink.decoded.size(), 2U);
+  EXPECT_EQ(sink.decoded[0], std::make_pair(1129, std::uint16_t{4}));
+  sink.decoded.clear();
+  link.ReadHoldingRegisters(1129, 2);
+  EXPECT_EQ(Receive(Bytes(40, 0x00)), kReplyBadFrame);
   EXPECT_TRUE(sink.decoded.empty());
 }
 

@@ -239,7 +239,7 @@ TEST_F(ConfigFileCommandsTest, SaveAsOverwritesWithoutAsking) {
   const std::string path = dir.File("site.onc");
   WriteBytes(path, std::vector<std::uint8_t>(200, 0x11));
   SaveTo(path);
-  const ConfigFileBytes expected = Encode(FromImage(ctx.image, {}));
+  const ConfigFileBytes expected = Encode(FromImage(ctx.image, ctx.sched, {}));
   EXPECT_EQ(ReadBytes(path), std::vector<std::uint8_t>(expected.begin(), expected.end()));
   EXPECT_TRUE(main.Boxes().empty());
   EXPECT_EQ(dir.Entries(), std::vector<std::string>{"site.onc"});
@@ -270,13 +270,16 @@ TEST_F(ConfigFileCommandsTest, ARoundTripRestoresTheSettingsButNotTheFirmware) {
   EXPECT_TRUE(otherMain.Boxes().empty());
 }
 
-TEST_F(ConfigFileCommandsTest, SaveAsAfterALaterOpenNamesTheSwitchLastIdentified) {
+TEST_F(ConfigFileCommandsTest, SaveAsInFileViewKeepsTheFilesModelAfterAnotherSwitch) {
+  // The last switch identified was a 16-port one with firmware 17; a
+  // 12-port file re-saved must stay a 12-port file, or 12-port switches
+  // would refuse it.
   commands.OpenPath(WriteFile("twelve.onc", FileRecord(5)));
   const std::string path = dir.File("again.onc");
   SaveTo(path);
   const ConfigFileRecord saved = Saved(path);
-  EXPECT_EQ(saved.ModelCode, 15);
-  EXPECT_EQ(saved.FirmwareCode, 17);
+  EXPECT_EQ(saved.ModelCode, 5);
+  EXPECT_EQ(saved.FirmwareCode, FileRecord(5).FirmwareCode);
   EXPECT_EQ(saved.PortConfig, FileRecord(5).PortConfig);
 }
 

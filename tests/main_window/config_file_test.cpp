@@ -219,7 +219,7 @@ TEST(ConfigFileFromImage, TakesTheCurrentMonitorChoicesAndTheSettingsBitsOfTheRe
   image.SlaveAddress = 9;
   const ConfigFileReserved reserved{{9, 8, 7, 6, 5, 4, 3, 2}, 1, 0};
 
-  const ConfigFileRecord r = FromImage(image, reserved);
+  const ConfigFileRecord r = FromImage(image, SchedulerState{}, reserved);
   EXPECT_EQ(r.ModelCode, 5);
   EXPECT_EQ(r.FirmwareCode, 19);
   EXPECT_EQ(r.PortConfig, image.PortConfig);
@@ -247,7 +247,7 @@ TEST(ConfigFileFromImage, ASavedImageOpensWithTheSameSettingsButNotTheFirmware) 
   saved.AdvancedConfig = 0xFF;
   saved.SlaveAddress = 247;
 
-  const auto record = Decode(Encode(FromImage(saved, {})));
+  const auto record = Decode(Encode(FromImage(saved, SchedulerState{}, {})));
   ASSERT_TRUE(record.has_value());
   SwitchImage opened;
   SchedulerState sched;
