@@ -2,7 +2,6 @@
 
 #include "image/register_map.h"
 #include "image/register_rules.h"
-#include "image/status_indicators.h"
 
 namespace orna {
 namespace {
@@ -23,7 +22,7 @@ void RegisterDecoder::DecodeRegister(int reg, std::uint16_t value) {
     DecodePortConfig(reg, value);
   } else if (reg >= kRegPortStatusFirst && reg <= kRegPortStatusLast) {
     image_.PortStatus[reg - kRegPortStatusFirst] = value;
-    ShowPortStatus(reg - kRegPortStatusFirst + 1, value);
+    if (view_) view_->ShowPortStatus(reg - kRegPortStatusFirst + 1, value);
   } else {
     switch (reg) {
       case kRegRelayControl: image_.RelayControl = value; break;
@@ -32,8 +31,14 @@ void RegisterDecoder::DecodeRegister(int reg, std::uint16_t value) {
       case kRegPortMonitorHigh: UnpackMonitorChoices(value, 8, image_.PortMonitorChoice); break;
       case kRegQosConfig: image_.QosConfig = value; break;
       case kRegAdvancedConfig: image_.AdvancedConfig = value; break;
-      case kRegTrunkStatus: ShowTrunkStatus(value); break;
-      case kRegRelayStatus: ShowRelayStatus(value); break;
+      case kRegTrunkStatus:
+        image_.TrunkStatus = value;
+        if (view_) view_->ShowTrunkStatus(value);
+        break;
+      case kRegRelayStatus:
+        image_.RelayStatus = value;
+        if (view_) view_->ShowRelayStatus(value);
+        break;
       case kRegIdentLetters12:
       case kRegIdentLetters34: JudgeIdentification(reg, value); break;
       case kRegModelCode: image_.ModelCode = LowByte(value); break;
@@ -58,40 +63,6 @@ void RegisterDecoder::DecodePortConfig(int port, std::uint16_t value) {
   // With no known model the fixed ports' choice is left as it was.
 }
 
-void RegisterDecoder::ShowPortStatus(int port, std::uint16_t word) {
-  const PortIndicatorIds& ids = kPortIndicators[port - 1];
-  const bool full = word & kStatusFullDuplex;
-  int lamp = kBitmapLampBlack;
-  const char* text = kTextNoLink;
-  if (word & kStatusLink) {
-    const bool fast = word & kStatus100Mbps;
-    lamp = fast ? kBitmapLampGreen : kBitmapLampYellow;
-    text = fast ? (full ? "100Mbps Full Duplex" : "100Mbps Half Duplex")
-                : (full ? "10Mbps Full Duplex" : "10Mbps Half Duplex");
-  }
-  mainWindow_.SetBitmap(ids.lamp, lamp);
-  mainWindow_.SetText(ids.statusText, text);
-  // A fault stays marked until Clear Faults blanks the cells; a word
-  // without the fault bit leaves the cell alone.
-  if (word & kStatusFault) {
-    mainWindow_.SetText(ids.faultCell, "");
-    mainWindow_.SetBackground(ids.faultCell, ui::Colour::Red);
-  }
-}
-
-void RegisterDecoder::ShowTrunkStatus(std::uint16_t value) {
-  for (std::size_t group = 0; group < kTrunkLamps.size(); ++group) {
-    const bool active = value & (1U << group);
-    mainWindow_.SetBitmap(kTrunkLamps[group], active ? kBitmapLampGreen : kBitmapLampBlack);
-  }
-}
-
-void RegisterDecoder::ShowRelayStatus(std::uint16_t value) {
-  const bool active = value & 1U;
-  mainWindow_.SetBitmap(kRelayLamp, active ? kBitmapLampYellow : kBitmapLampBlack);
-  mainWindow_.SetText(kRelayText, active ? kTextRelayActive : kTextRelayInactive);
-}
-
 void RegisterDecoder::JudgeIdentification(int reg, std::uint16_t value) {
   if (reg == kRegIdentLetters12) {
     if (LettersMatch(value, kIdentLetters[0], kIdentLetters[1])) image_.SwitchIdentified = 1;
@@ -109,12 +80,7 @@ void RegisterDecoder::OnWriteAcknowledged(int reg, std::uint16_t value) {
       }
       break;
     case kRegSaveNvm:
-      if (value == 1) {
-        ui::MessageBoxSpec box;
-        box.text = kTextNvmSaved;
-        box.caption = kCaptionNvmSaved;
-        mainWindow_.MessageBox(box);
-      }
+      if (value == 1 && view_) view_->ShowSettingsSaved();
       break;
     case kRegFactoryDefaults:
       if (value == 1) ApplyFactoryDefaults(image_);

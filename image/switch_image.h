@@ -21,6 +21,8 @@ struct SwitchImage : LinkFields {
   std::array<std::uint8_t, kPortCount> PortFlowControl{};  // bit 3 of each
   std::array<std::uint8_t, kPortCount> PortSpeedDuplex{};  // choice 0..4
   std::array<std::uint16_t, kPortCount> PortStatus{};      // registers 1001..1016
+  std::uint16_t TrunkStatus = 0;                           // register 1129
+  std::uint16_t RelayStatus = 0;                           // register 1130
   std::uint16_t RelayControl = 0;                          // register 132
   std::uint16_t RelayActivationTime = 0;                   // register 133, seconds
   std::array<std::uint16_t, kPortCount> PortMonitorChoice{};  // registers 134, 135

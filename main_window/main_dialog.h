@@ -6,7 +6,7 @@
 #include <optional>
 #include <string>
 
-#include "image/register_decoder.h"
+#include "session/window_decoder.h"
 #include "main_window/config_file_commands.h"
 #include "main_window/scheduler.h"
 #include "session/app_context.h"
@@ -75,7 +75,7 @@ class CMainDlg : public ui::Dialog {
   bool InFileView() const;
 
   AppContext& ctx_;
-  std::optional<RegisterDecoder> decoder_;
+  std::optional<WindowDecoder> decoder_;
   std::optional<PollScheduler> scheduler_;
   std::optional<ConfigFileCommands> files_;
   bool connectAtStart_ = false;

@@ -9,7 +9,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "image/register_decoder.h"
+#include "session/window_decoder.h"
 #include "link/memory_serial_backend.h"
 #include "session/app_context.h"
 #include "simulator/rtu_slave.h"
@@ -58,7 +58,7 @@ class DialogFixture : public ::testing::Test {
   ui::sim::SimulatedLine line;
   AppContext ctx{backend, PortMap(), host};
   ui::sim::RecordingWindow mainWindow;
-  RegisterDecoder decoder{ctx.image, mainWindow};
+  WindowDecoder decoder{ctx.image, mainWindow};
 };
 
 }  // namespace orna::testing

@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 
-#include "image/register_decoder.h"
+#include "session/window_decoder.h"
 #include "image/status_indicators.h"
 #include "ui/sim/recording_window.h"
 
@@ -14,7 +14,7 @@ class DecoderTest : public ::testing::Test {
  protected:
   SwitchImage image;
   ui::sim::RecordingWindow window;
-  RegisterDecoder decoder{image, window};
+  WindowDecoder decoder{image, window};
 };
 
 TEST_F(DecoderTest, PortConfigGivesChoiceAndFlowControl) {
@@ -192,6 +192,32 @@ TEST_F(DecoderTest, OtherEchoesDoNothing) {
   for (int reg : {132, 150, 151, 153}) decoder.OnWriteAcknowledged(reg, 1);
   EXPECT_TRUE(before == image);
   EXPECT_TRUE(window.Boxes().empty());
+}
+
+}  // namespace
+}  // namespace orna
+
+namespace orna {
+namespace {
+
+// The command line decodes with no window at all: everything lands in the
+// image, and acknowledgements that a window would show do nothing more.
+TEST(DecoderWithoutWindow, StatusAndSettingsLandInTheImage) {
+  SwitchImage image;
+  RegisterDecoder decoder(image);
+  decoder.DecodeRegister(1003, 0x0087);
+  decoder.DecodeRegister(1129, 0x0005);
+  decoder.DecodeRegister(1130, 0x0001);
+  decoder.DecodeRegister(132, 0x0006);
+  decoder.DecodeRegister(1133, 0x010F);
+  decoder.OnWriteAcknowledged(154, 1);
+  EXPECT_EQ(image.PortStatus[2], 0x0087);
+  EXPECT_EQ(image.TrunkStatus, 0x0005);
+  EXPECT_EQ(image.RelayStatus, 0x0001);
+  EXPECT_EQ(image.RelayControl, 0x0006);
+  EXPECT_EQ(image.ModelCode, 15);
+  decoder.OnWriteAcknowledged(155, 1);
+  EXPECT_EQ(image.RelayControl, 4) << "factory values applied";
 }
 
 }  // namespace

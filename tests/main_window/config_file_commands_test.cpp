@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
-#include "image/register_decoder.h"
+#include "session/window_decoder.h"
 #include "link/memory_serial_backend.h"
 #include "resources/main_dialog_ids.h"
 #include "resources/menu_ids.h"
@@ -294,7 +294,7 @@ TEST_F(ConfigFileCommandsTest, ReservedBytesOfAReadFileAreWrittenBack) {
 
 TEST_F(ConfigFileCommandsTest, SaveAsAfterAConnectionHoldsTheSwitchsMonitorChoices) {
   // The initial read decodes registers 134 and 135; the packed copy stays 0.
-  RegisterDecoder decoder(ctx.image, main);
+  WindowDecoder decoder(ctx.image, main);
   decoder.DecodeRegister(134, 0x9024);
   decoder.DecodeRegister(135, 0x0009);
   ASSERT_EQ(ctx.image.PortMonitorPacked, (std::array<std::uint16_t, 2>{0, 0}));

@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "diagnostics/signal_strength_dialog.h"
-#include "image/register_decoder.h"
+#include "session/window_decoder.h"
 #include "link/memory_serial_backend.h"
 #include "resources/signal_strength_dialog_ids.h"
 #include "tests/qt/dialog_driving.h"
@@ -56,7 +56,7 @@ class SignalStrengthQtTest : public testing::Test {
   MemorySerialBackend backend;
   AppContext ctx{backend, PortMap(), host};
   sim::RecordingWindow mainWindow;
-  RegisterDecoder decoder{ctx.image, mainWindow};
+  WindowDecoder decoder{ctx.image, mainWindow};
   test::Watchdog watchdog{8000, [this] { boxSeen = true; }};
   bool boxSeen = false;
 };
