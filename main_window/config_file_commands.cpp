@@ -40,6 +40,8 @@ void ConfigFileCommands::OpenPath(const std::string& path) {
     case ConfigFileStatus::Corrupted: return ShowError(kFileCorruptedText);
     case ConfigFileStatus::ReadFailed:
       return ShowError(kFileReadFailedText, Detail(path, read.reason));
+    // Missing, not permitted, or not a regular file (a pipe or terminal
+    // named on the command line or picked under "All Files").
     default: return ShowError(kFileOpenFailedText, Detail(path, read.reason));
   }
   reserved_ = read.record.reserved;
@@ -68,6 +70,7 @@ void ConfigFileCommands::SaveAs() {
   }
   const ConfigFileRecord record = FromImage(ctx_.image, ctx_.sched, reserved_);
   const ConfigFileWriteResult written = WriteConfigFile(*path, Encode(record));
+  // The reason says why: a read-only file, not a regular file, a full disk.
   if (written.status != ConfigFileStatus::Ok) {
     return ShowError(kFileSaveFailedText, Detail(*path, written.reason));
   }

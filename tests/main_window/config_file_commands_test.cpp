@@ -1,12 +1,17 @@
 #include "main_window/config_file_commands.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
+
+#include <functional>
 
 #include "session/window_decoder.h"
 #include "link/memory_serial_backend.h"
 #include "resources/main_dialog_ids.h"
 #include "resources/menu_ids.h"
+#include "tests/link/pty_pair.h"
+#include "tests/main_window/bounded_child.h"
 #include "tests/main_window/config_file_temp_dir.h"
 #include "ui/sim/sim_host.h"
 
@@ -79,6 +84,33 @@ class ConfigFileCommandsTest : public ::testing::Test {
     EXPECT_EQ(box.icon, ui::Icon::Error);
     EXPECT_EQ(box.buttons, ui::Buttons::Ok);
     ++boxesSeen;
+  }
+
+  // Runs `act` in a bounded child, as an ordinary user when asked (so
+  // permission bits bind under root too), and tells what the window showed:
+  // each box as "caption|icon|text|detail", then the file-view mode, the
+  // title and whether the image changed.
+  std::string ShownInChild(bool asOrdinaryUser, const std::function<void()>& act) {
+    const testing::ChildOutcome outcome = testing::RunInChild(
+        [&] {
+          main.ExpectBox(ui::IDOK);
+          const SwitchImage before = ctx.image;
+          act();
+          std::string shown;
+          for (const ui::MessageBoxSpec& box : main.Boxes()) {
+            shown += box.caption + "|" + (box.icon == ui::Icon::Error ? "error" : "other") + "|" +
+                     box.text + "|" + box.detail + "\n";
+          }
+          shown += "view " + std::to_string(ctx.sched.FileViewMode) + ", " + main.Title() +
+                   (ctx.image == before ? ", image kept" : ", image changed");
+          if (!main.UnexpectedBoxes().empty()) shown += ", unexpected boxes";
+          return shown;
+        },
+        asOrdinaryUser);
+    EXPECT_FALSE(outcome.hung) << "the command blocked";
+    EXPECT_FALSE(outcome.notDropped) << "could not run as an ordinary user";
+    EXPECT_TRUE(outcome.finished);
+    return outcome.output;
   }
 
   TempDir dir;
@@ -177,7 +209,7 @@ TEST_F(ConfigFileCommandsTest, RefusedFilesLeaveEverythingAsItWas) {
       {"short.onc", kFileCorruptedText},
       {"text.onc", kFileCorruptedText},
       {"missing.onc", kFileOpenFailedText},
-      {"folder.onc", kFileReadFailedText},
+      {"folder.onc", kFileOpenFailedText},
   };
   const SwitchImage before = ctx.image;
   for (const Case& c : cases) {
@@ -320,17 +352,110 @@ TEST_F(ConfigFileCommandsTest, AFailedSaveSaysSoAndLeavesTheOldFile) {
   }
   EXPECT_EQ(dir.Entries(), (std::vector<std::string>{"folder.onc", "site.onc"}));
 
-  // A directory this user may not write to.
+  // A directory this user may not write to: no new file can be made there.
   std::filesystem::permissions(dir.Path(), std::filesystem::perms::owner_read |
                                                std::filesystem::perms::owner_exec);
   if (::access(dir.Path().c_str(), W_OK) != 0) {
     main.ExpectBox(ui::IDOK);
-    SaveTo(existing);
+    SaveTo(dir.File("new.onc"));
     ExpectErrorBox(kFileSaveFailedText);
   }
   std::filesystem::permissions(dir.Path(), std::filesystem::perms::owner_all);
   EXPECT_EQ(ReadBytes(existing), old);
   EXPECT_EQ(dir.Entries(), (std::vector<std::string>{"folder.onc", "site.onc"}));
+}
+
+TEST_F(ConfigFileCommandsTest, OpenRefusesPipesAndTerminalsWithoutWaiting) {
+  ASSERT_EQ(::mkfifo(dir.File("pipe.onc").c_str(), 0600), 0);
+  const testing::PseudoTerminal terminal;
+  struct Case {
+    std::string path;
+    bool byDialog;  // File > Open under "All Files", else the command line
+    std::string kind;
+  };
+  const Case cases[] = {
+      {dir.File("pipe.onc"), true, "a named pipe"},
+      {dir.File("pipe.onc"), false, "a named pipe"},
+      {terminal.SlavePath(), true, "a device"},
+      {terminal.SlavePath(), false, "a device"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.path);
+    const std::string shown = ShownInChild(false, [&] {
+      if (c.byDialog) {
+        OpenFile(c.path);
+      } else {
+        commands.OpenPath(c.path);
+      }
+    });
+    EXPECT_EQ(shown, "Error|error|The configuration file could not be opened.|" + c.path +
+                         ": not a regular file (" + c.kind + ")\n" + "view 0, " + kStartTitle +
+                         ", image kept");
+  }
+}
+
+TEST_F(ConfigFileCommandsTest, SaveAsRefusalsSayWhyAndLeaveTheTargetAlone) {
+  const std::vector<std::uint8_t> old(74, 0x5A);
+  WriteBytes(dir.File("read-only.onc"), old);
+  std::filesystem::permissions(dir.File("read-only.onc"), std::filesystem::perms::owner_read);
+  ASSERT_EQ(::mkfifo(dir.File("pipe.onc").c_str(), 0600), 0);
+  std::filesystem::create_symlink("/dev/null", dir.Path() / "device.onc");
+  testing::GiveToOrdinaryUser(dir.Path());
+  for (const std::string& name : dir.Entries()) testing::GiveToOrdinaryUser(dir.File(name));
+
+  struct Case {
+    std::string name;
+    std::string reason;
+  };
+  const Case cases[] = {
+      {"read-only.onc", "Permission denied"},
+      {"pipe.onc", "not a regular file (a named pipe)"},
+      {"device.onc", "not a regular file (a device)"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string path = dir.File(c.name);
+    const std::string shown = ShownInChild(true, [&] { SaveTo(path); });
+    EXPECT_EQ(shown, "Error|error|The settings could not be saved to the configuration file.|" +
+                         path + ": " + c.reason + "\nview 0, " + kStartTitle + ", image kept");
+  }
+  EXPECT_EQ(ReadBytes(dir.File("read-only.onc")), old);
+  EXPECT_TRUE(std::filesystem::is_fifo(dir.File("pipe.onc")));
+  EXPECT_TRUE(std::filesystem::is_symlink(dir.File("device.onc")));
+  EXPECT_EQ(dir.Entries(), (std::vector<std::string>{"device.onc", "pipe.onc", "read-only.onc"}));
+}
+
+TEST_F(ConfigFileCommandsTest, SaveAsThroughALinkOrIntoAReadOnlyFolderKeepsWhatIsThere) {
+  // A link to a file in a folder this user may not write: the link stays,
+  // the file it names takes the record in place and keeps its mode.
+  const std::filesystem::path folder = dir.Path() / "shared";
+  std::filesystem::create_directory(folder);
+  WriteBytes((folder / "site.onc").string(), std::vector<std::uint8_t>(74, 0x5A));
+  std::filesystem::permissions(folder / "site.onc", std::filesystem::perms::owner_read |
+                                                        std::filesystem::perms::owner_write);
+  std::filesystem::create_symlink("shared/site.onc", dir.Path() / "link.onc");
+  testing::GiveToOrdinaryUser(dir.Path());
+  testing::GiveToOrdinaryUser(folder);
+  testing::GiveToOrdinaryUser(folder / "site.onc");
+  testing::GiveToOrdinaryUser(dir.Path() / "link.onc");
+  std::filesystem::permissions(folder, std::filesystem::perms::owner_read |
+                                           std::filesystem::perms::owner_exec);
+
+  const std::string shown = ShownInChild(true, [&] { SaveTo(dir.File("link.onc")); });
+  std::filesystem::permissions(folder, std::filesystem::perms::owner_all);
+
+  EXPECT_EQ(shown, "view 0, " + kStartTitle + ", image kept");
+  const ConfigFileBytes expected = Encode(FromImage(ctx.image, ctx.sched, {}));
+  EXPECT_EQ(ReadBytes((folder / "site.onc").string()),
+            std::vector<std::uint8_t>(expected.begin(), expected.end()));
+  EXPECT_EQ(std::filesystem::status(folder / "site.onc").permissions(),
+            std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
+  EXPECT_TRUE(std::filesystem::is_symlink(dir.Path() / "link.onc"));
+  std::vector<std::string> inFolder;
+  for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+    inFolder.push_back(entry.path().filename().string());
+  }
+  EXPECT_EQ(inFolder, std::vector<std::string>{"site.onc"});
 }
 
 }  // namespace
