@@ -48,6 +48,11 @@ int MemorySerialBackend::ReadByte() {
   return byte;
 }
 
+bool MemorySerialBackend::WaitForInput(int timeoutMs) {
+  if (BytesWaiting() == 0 && onWait_) onWait_(timeoutMs);
+  return BytesWaiting() > 0;
+}
+
 bool MemorySerialBackend::Write(const std::uint8_t* data, std::size_t length) {
   if (!IsOpen() || vanished_) return false;
   if (failNextWrite_) {

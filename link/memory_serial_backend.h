@@ -16,12 +16,16 @@ namespace orna {
 class MemorySerialBackend : public SerialBackend {
  public:
   using WriteHandler = std::function<void(const std::vector<std::uint8_t>&)>;
+  // Called when a reader waits with nothing waiting: it may deliver bytes
+  // or move a test's clock on by the timeout.
+  using WaitHandler = std::function<void(int timeoutMs)>;
 
   // Device paths that exist; Open of any other path fails with NoSuchDevice.
   void AddDevice(const std::string& path) { devices_.insert(path); }
   // Marks a device as held by another program (Open fails with Busy).
   void SetBusy(const std::string& path, bool busy);
   void OnWrite(WriteHandler handler) { onWrite_ = std::move(handler); }
+  void OnWait(WaitHandler handler) { onWait_ = std::move(handler); }
   void Deliver(const std::vector<std::uint8_t>& bytes);
   // Simulates the adapter being pulled out: reads and writes fail.
   void Vanish() { vanished_ = true; }
@@ -38,6 +42,7 @@ class MemorySerialBackend : public SerialBackend {
   int BytesWaiting() override;
   int ReadByte() override;
   bool Write(const std::uint8_t* data, std::size_t length) override;
+  bool WaitForInput(int timeoutMs) override;
   void Close() override;
 
  private:
@@ -48,6 +53,7 @@ class MemorySerialBackend : public SerialBackend {
   std::deque<std::uint8_t> input_;
   std::vector<std::vector<std::uint8_t>> written_;
   WriteHandler onWrite_;
+  WaitHandler onWait_;
   bool vanished_ = false;
   bool failNextWrite_ = false;
 };

@@ -62,6 +62,7 @@ void ModbusLink::DiscardInput() {
 int ModbusLink::BuildRequest(std::span<const std::uint16_t> values, std::string_view format) {
   DiscardInput();
   outstanding_.reset();
+  collected_ = 0;
   TxLength = 0;
   std::size_t next = 0;
   for (char letter : format) {
@@ -115,6 +116,30 @@ int ModbusLink::ReceiveReply(ReplySink& sink) {
     }
     --RxWaiting;
   }
+  return Finish(n, sink);
+}
+
+bool ModbusLink::CollectReply() {
+  for (int waiting = port_.BytesWaiting(); waiting > 0; --waiting) {
+    const int byte = port_.ReadByte();
+    if (byte < 0) break;
+    if (collected_ < kFrameBufferSize) RxFrame[collected_++] = static_cast<std::uint8_t>(byte);
+  }
+  if (!outstanding_) return collected_ > 0;
+  const int full = outstanding_->ReplyLength() + kTrailingBytes;
+  const int refusal = kExceptionReplyLength + kTrailingBytes;
+  const bool refused = collected_ >= refusal && (RxFrame[1] & kExceptionFlag) != 0;
+  return collected_ >= full || refused;
+}
+
+int ModbusLink::ReceiveCollected(ReplySink& sink) {
+  lastReply_ = ReplySummary{};
+  const int n = collected_;
+  collected_ = 0;
+  return Finish(n, sink);
+}
+
+int ModbusLink::Finish(int n, ReplySink& sink) {
   Judge(n);
   switch (lastReply_.verdict) {
     case ReplyVerdict::Answer: break;

@@ -69,6 +69,13 @@ class ModbusLink {
   // request's first register on, a function-6 echo to the acknowledgement.
   int ReceiveReply(ReplySink& sink);
 
+  // For a caller that waits on the line itself (the command line): takes
+  // what is waiting into the reply buffer after what earlier calls took,
+  // and tells whether the reply to the outstanding request is complete.
+  bool CollectReply();
+  // Judges and dispatches what CollectReply took, as ReceiveReply does.
+  int ReceiveCollected(ReplySink& sink);
+
   const ReplySummary& LastReply() const { return lastReply_; }
   // The request sent last and not yet answered.
   const std::optional<ModbusRequest>& Outstanding() const { return outstanding_; }
@@ -85,6 +92,8 @@ class ModbusLink {
   int Send(const ModbusRequest& request, std::span<const std::uint16_t> values,
            std::string_view format);
   void DiscardInput();
+  // Judges the n bytes received and dispatches the reply they hold.
+  int Finish(int n, ReplySink& sink);
   // Finds the reply in the n bytes received; fills lastReply_.
   void Judge(int n);
   void Dispatch(const ModbusRequest& request, const std::uint8_t* frame, ReplySink& sink);
@@ -95,6 +104,7 @@ class ModbusLink {
   ReplySummary lastReply_;
   std::optional<ModbusRequest> outstanding_;
   int replyStart_ = 0;  // where in RxFrame the last answer began
+  int collected_ = 0;   // bytes CollectReply has put in RxFrame
 };
 
 // B takes one byte, W two (high first); other letters fill an output value

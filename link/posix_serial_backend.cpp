@@ -96,6 +96,18 @@ int PosixSerialBackend::BytesWaiting() {
   return count;
 }
 
+bool PosixSerialBackend::WaitForInput(int timeoutMs) {
+  if (!Usable()) return false;
+  pollfd state{fd_.Get(), POLLIN, 0};
+  const int ready = ::poll(&state, 1, timeoutMs < 0 ? 0 : timeoutMs);
+  if (ready <= 0) return false;  // time up, or a signal: the caller looks at its clock
+  if ((state.revents & (POLLERR | POLLHUP | POLLNVAL)) != 0) {
+    MarkLost();
+    return false;
+  }
+  return (state.revents & POLLIN) != 0;
+}
+
 int PosixSerialBackend::ReadByte() {
   if (!Usable()) return -1;
   std::uint8_t byte = 0;

@@ -19,6 +19,7 @@ class PosixSerialBackend : public SerialBackend {
   int BytesWaiting() override;
   int ReadByte() override;
   bool Write(const std::uint8_t* data, std::size_t length) override;
+  bool WaitForInput(int timeoutMs) override;
   void Close() override;
 
   // True once the open device has gone away (adapter pulled out, other end

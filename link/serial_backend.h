@@ -56,6 +56,9 @@ class SerialBackend {
   virtual int ReadByte() = 0;
   // Writes the whole buffer; false when any part could not be written.
   virtual bool Write(const std::uint8_t* data, std::size_t length) = 0;
+  // Blocks up to `timeoutMs` for input; true when some is waiting. Only a
+  // program with nothing else to do (the command line) waits on the line.
+  virtual bool WaitForInput(int /*timeoutMs*/) { return BytesWaiting() > 0; }
   virtual void Close() = 0;
 };
 

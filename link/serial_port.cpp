@@ -127,6 +127,10 @@ int CSerialPort::BytesWaiting() { return isOpen_ ? backend_.BytesWaiting() : 0; 
 
 int CSerialPort::ReadByte() { return isOpen_ ? backend_.ReadByte() : -1; }
 
+bool CSerialPort::WaitForInput(int timeoutMs) {
+  return isOpen_ && backend_.WaitForInput(timeoutMs);
+}
+
 int CSerialPort::WriteFrame(const std::uint8_t* frame, std::uint8_t length) {
   if (!isOpen_) return 1;
   return backend_.Write(frame, length) ? 0 : 1;

@@ -34,6 +34,8 @@ class CSerialPort {
   void Close();
   int BytesWaiting();
   int ReadByte();
+  // Blocks up to `timeoutMs` for input (the command line only).
+  bool WaitForInput(int timeoutMs);
   // Writes `length` bytes; 0 on success, 1 on failure.
   int WriteFrame(const std::uint8_t* frame, std::uint8_t length);
 

@@ -1,0 +1,192 @@
+// The blocking transaction: one request, its whole reply or the deadline,
+// retries, and nothing of an earlier exchange read as this one's answer.
+#include "link/transaction.h"
+
+#include <gtest/gtest.h>
+
+#include <deque>
+#include <functional>
+#include <map>
+
+#include "link/crc16.h"
+#include "link/memory_serial_backend.h"
+
+namespace orna {
+namespace {
+
+using Bytes = std::vector<std::uint8_t>;
+
+Bytes WithCrc(Bytes body, bool trailing = true) {
+  const std::uint16_t crc = Crc16(body.data(), body.size());
+  body.push_back(static_cast<std::uint8_t>(crc & 0xFF));
+  body.push_back(static_cast<std::uint8_t>(crc >> 8));
+  if (trailing) body.push_back(0);
+  return body;
+}
+
+Bytes TrunkReply() { return WithCrc({1, 3, 4, 0, 5, 0, 1}); }
+
+class FakeClock : public LineClock {
+ public:
+  std::int64_t NowMs() override { return now; }
+  void SleepMs(int ms) override {
+    now += ms;
+    if (onAdvance) onAdvance();
+  }
+  std::int64_t now = 0;
+  std::function<void()> onAdvance;  // bytes due by now reach the line
+};
+
+// A switch on the other end: for each request, chunks of reply bytes due
+// some milliseconds after it was written.
+struct Chunk {
+  int afterMs;
+  Bytes bytes;
+};
+using Answer = std::vector<Chunk>;
+
+struct Sink : ReplySink {
+  void DecodeRegister(int reg, std::uint16_t value) override { decoded[reg] = value; }
+  void OnWriteAcknowledged(int, std::uint16_t) override {}
+  std::map<int, std::uint16_t> decoded;
+};
+
+class TransactionTest : public ::testing::Test {
+ protected:
+  TransactionTest() : port(backend, PortMap()), link(port, fields) {
+    backend.AddDevice(PortMap().DevicePath(0));
+    EXPECT_EQ(port.Open(0, kLineFlags8N1, kBaudIndex9600), 0);
+    backend.OnWrite([this](const Bytes&) {
+      writeTimes.push_back(clock.now);
+      std::int64_t base = clock.now;
+      Answer answer = answers.empty() ? Answer{} : answers.front();
+      if (!answers.empty()) answers.pop_front();
+      for (Chunk& chunk : answer) due.push_back({base + chunk.afterMs, std::move(chunk.bytes)});
+      Deliver();
+    });
+    clock.onAdvance = [this] { Deliver(); };
+    // Waiting moves time to the next chunk or to the end of the wait.
+    backend.OnWait([this](int timeoutMs) {
+      std::int64_t until = clock.now + timeoutMs;
+      for (const auto& [at, bytes] : due) until = std::min(until, std::max(at, clock.now));
+      clock.now = until;
+      Deliver();
+    });
+  }
+
+  void Deliver() {
+    for (auto it = due.begin(); it != due.end();) {
+      if (it->first <= clock.now) {
+        backend.Deliver(it->second);
+        it = due.erase(it);
+      } else {
+        ++it;
+      }
+    }
+  }
+
+  TransactionResult ReadTrunk() {
+    return Transact(
+        link, port, clock, [this] { return link.ReadHoldingRegisters(1129, 2); }, sink, options);
+  }
+
+  MemorySerialBackend backend;
+  CSerialPort port;
+  LinkFields fields;
+  ModbusLink link;
+  FakeClock clock;
+  Sink sink;
+  TransactionOptions options;
+  std::deque<Answer> answers;
+  std::vector<std::pair<std::int64_t, Bytes>> due;
+  std::vector<std::int64_t> writeTimes;
+};
+
+TEST(TransactionTiming, LineTimesAt9600Baud) {
+  EXPECT_EQ(LineTimeMs(8, 9600), 9);    // a read request
+  EXPECT_EQ(LineTimeMs(38, 9600), 40);  // sixteen registers and the trailing byte
+  EXPECT_EQ(InterFrameSilenceMs(9600), 4);
+  EXPECT_EQ(InterFrameSilenceMs(115200), 2);
+}
+
+TEST_F(TransactionTest, OutcomesByWhatTheSwitchSends) {
+  Bytes corrupt = TrunkReply();
+  corrupt[4] ^= 0x10;
+  const Bytes full = TrunkReply();
+  const Bytes firstHalf(full.begin(), full.begin() + 4);
+  const Bytes secondHalf(full.begin() + 4, full.end());
+  struct Case {
+    const char* name;
+    std::vector<Answer> answers;
+    TransactionOutcome outcome;
+    int attempts;
+  };
+  const Case cases[] = {
+      {"answered", {{{20, full}}}, TransactionOutcome::Answered, 1},
+      {"answered in two pieces", {{{10, firstHalf}, {60, secondHalf}}},
+       TransactionOutcome::Answered, 1},
+      {"answered just before the deadline", {{{260, full}}}, TransactionOutcome::Answered, 1},
+      {"silent", {}, TransactionOutcome::NoAnswer, 3},
+      {"corrupted, then answered", {{{20, corrupt}}, {{20, full}}}, TransactionOutcome::Answered, 2},
+      {"too late, then answered", {{{400, full}}, {{20, full}}}, TransactionOutcome::Answered, 2},
+      {"the answer to another request", {{{20, WithCrc({1, 3, 2, 0, 9})}}, {{20, full}}},
+       TransactionOutcome::Answered, 2},
+      {"refused", {{{20, WithCrc({1, 0x83, 2})}}}, TransactionOutcome::Refused, 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    answers.assign(c.answers.begin(), c.answers.end());
+    due.clear();
+    sink.decoded.clear();
+    const TransactionResult result = ReadTrunk();
+    EXPECT_EQ(result.outcome, c.outcome);
+    EXPECT_EQ(result.attempts, c.attempts);
+    const bool decoded = c.outcome == TransactionOutcome::Answered;
+    EXPECT_EQ(sink.decoded.size(), decoded ? 2U : 0U);
+    if (decoded) EXPECT_EQ(sink.decoded[1129], 5);
+  }
+}
+
+TEST_F(TransactionTest, TheDeadlineIsTheLineTimePlusTheAllowance) {
+  options.retries = 0;
+  const TransactionResult result = ReadTrunk();
+  EXPECT_EQ(result.outcome, TransactionOutcome::NoAnswer);
+  // Silence, then request (8 bytes) and reply (10 bytes) at 9600 baud, then 250 ms.
+  EXPECT_EQ(clock.now, 4 + LineTimeMs(8 + 10, 9600) + 250);
+}
+
+TEST_F(TransactionTest, NothingIsAwaitedOnceTheReplyIsComplete) {
+  answers.push_back({{15, TrunkReply()}});
+  ReadTrunk();
+  EXPECT_EQ(clock.now, 4 + 15) << "returns the moment the last byte arrived";
+}
+
+TEST_F(TransactionTest, ALateReplyOfTheLastAttemptIsNotReadByTheNext) {
+  // Attempt 1 is sent at 4 ms; its reply comes at 274 ms, after its
+  // deadline (273 ms) but before attempt 2 is sent (277 ms): it is
+  // discarded, and attempt 2 waits for its own.
+  Bytes other = WithCrc({1, 3, 4, 0, 7, 0, 7});
+  answers.push_back({{270, other}});
+  answers.push_back({{30, TrunkReply()}});
+  const TransactionResult result = ReadTrunk();
+  EXPECT_EQ(result.outcome, TransactionOutcome::Answered);
+  EXPECT_EQ(sink.decoded[1129], 5);
+}
+
+TEST_F(TransactionTest, InputWaitingBeforeTheRequestIsDiscarded) {
+  backend.Deliver(TrunkReply());  // left from before, looks like an answer
+  answers.push_back({});          // the switch says nothing this time
+  options.retries = 0;
+  EXPECT_EQ(ReadTrunk().outcome, TransactionOutcome::NoAnswer);
+  EXPECT_TRUE(sink.decoded.empty());
+}
+
+TEST_F(TransactionTest, AClosedPortIsNotSentTo) {
+  port.Close();
+  const TransactionResult result = ReadTrunk();
+  EXPECT_EQ(result.outcome, TransactionOutcome::NotSent);
+  EXPECT_TRUE(writeTimes.empty());
+}
+
+}  // namespace
+}  // namespace orna
