@@ -2,7 +2,7 @@
 
 #include <filesystem>
 
-#include "main_window/config_file_io.h"
+#include "config_file/config_file_io.h"
 #include "main_window/main_dialog.h"
 #include "main_window/scheduler.h"
 #include "resources/menu_ids.h"
@@ -45,7 +45,10 @@ void ConfigFileCommands::OpenPath(const std::string& path) {
     default: return ShowError(kFileOpenFailedText, Detail(path, read.reason));
   }
   reserved_ = read.record.reserved;
-  ApplyToImage(read.record, ctx_.image, ctx_.sched);
+  ApplyToImage(read.record, ctx_.image);
+  ctx_.sched.FileModelCode = read.record.ModelCode;
+  ctx_.sched.FileFirmwareCode = read.record.FirmwareCode;
+  ctx_.sched.FileViewMode = 1;
   ShowFileView(path);
 }
 
@@ -68,7 +71,12 @@ void ConfigFileCommands::SaveAs() {
   if (Extension(FileName(*path)) != kConfigFileExtension) {
     return ShowError(kFileWrongExtensionText, *path);
   }
-  const ConfigFileRecord record = FromImage(ctx_.image, ctx_.sched, reserved_);
+  ConfigFileRecord record = FromImage(ctx_.image, reserved_);
+  // A file open in view keeps its own model, whatever switch was last here.
+  if (ctx_.sched.FileViewMode == 1) {
+    record.ModelCode = ctx_.sched.FileModelCode;
+    record.FirmwareCode = ctx_.sched.FileFirmwareCode;
+  }
   const ConfigFileWriteResult written = WriteConfigFile(*path, Encode(record));
   // The reason says why: a read-only file, not a regular file, a full disk.
   if (written.status != ConfigFileStatus::Ok) {

@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "main_window/config_file.h"
+#include "config_file/config_file.h"
 #include "session/app_context.h"
 #include "ui/window.h"
 

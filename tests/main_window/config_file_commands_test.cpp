@@ -271,7 +271,7 @@ TEST_F(ConfigFileCommandsTest, SaveAsOverwritesWithoutAsking) {
   const std::string path = dir.File("site.onc");
   WriteBytes(path, std::vector<std::uint8_t>(200, 0x11));
   SaveTo(path);
-  const ConfigFileBytes expected = Encode(FromImage(ctx.image, ctx.sched, {}));
+  const ConfigFileBytes expected = Encode(FromImage(ctx.image, {}));
   EXPECT_EQ(ReadBytes(path), std::vector<std::uint8_t>(expected.begin(), expected.end()));
   EXPECT_TRUE(main.Boxes().empty());
   EXPECT_EQ(dir.Entries(), std::vector<std::string>{"site.onc"});
@@ -445,7 +445,7 @@ TEST_F(ConfigFileCommandsTest, SaveAsThroughALinkOrIntoAReadOnlyFolderKeepsWhatI
   std::filesystem::permissions(folder, std::filesystem::perms::owner_all);
 
   EXPECT_EQ(shown, "view 0, " + kStartTitle + ", image kept");
-  const ConfigFileBytes expected = Encode(FromImage(ctx.image, ctx.sched, {}));
+  const ConfigFileBytes expected = Encode(FromImage(ctx.image, {}));
   EXPECT_EQ(ReadBytes((folder / "site.onc").string()),
             std::vector<std::uint8_t>(expected.begin(), expected.end()));
   EXPECT_EQ(std::filesystem::status(folder / "site.onc").permissions(),

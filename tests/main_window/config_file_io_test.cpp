@@ -1,4 +1,4 @@
-#include "main_window/config_file_io.h"
+#include "config_file/config_file_io.h"
 
 #include <gtest/gtest.h>
 #include <sys/resource.h>

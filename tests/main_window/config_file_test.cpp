@@ -1,4 +1,4 @@
-#include "main_window/config_file.h"
+#include "config_file/config_file.h"
 
 #include <gtest/gtest.h>
 
@@ -161,8 +161,7 @@ TEST(ConfigFileApply, PortWordsGiveSpeedDuplexAndFlowControl) {
     r.ModelCode = c.model;
     r.PortConfig[c.port] = c.word;
     SwitchImage image;
-    SchedulerState sched;
-    ApplyToImage(r, image, sched);
+    ApplyToImage(r, image);
     EXPECT_EQ(image.PortSpeedDuplex[c.port], c.choice)
         << "model " << int(c.model) << " port " << c.port + 1 << " word " << c.word;
     EXPECT_EQ(image.PortFlowControl[c.port], c.flowControl)
@@ -182,11 +181,8 @@ TEST(ConfigFileApply, StoresTheFileAndWhatADownloadSends) {
   image.FirmwareCode = 17;
   image.PortStatus.fill(0x0087);
   const SwitchImage before = image;
-  SchedulerState sched;
-  ApplyToImage(r, image, sched);
+  ApplyToImage(r, image);
 
-  EXPECT_EQ(sched.FileViewMode, 1);
-  EXPECT_EQ(sched.FileModelCode, 6);
   EXPECT_EQ(image.PortConfig, r.PortConfig);
   EXPECT_EQ(image.RelayControl, 0x001D);
   EXPECT_EQ(image.RelayActivationTime, 1);
@@ -219,7 +215,7 @@ TEST(ConfigFileFromImage, TakesTheCurrentMonitorChoicesAndTheSettingsBitsOfTheRe
   image.SlaveAddress = 9;
   const ConfigFileReserved reserved{{9, 8, 7, 6, 5, 4, 3, 2}, 1, 0};
 
-  const ConfigFileRecord r = FromImage(image, SchedulerState{}, reserved);
+  const ConfigFileRecord r = FromImage(image, reserved);
   EXPECT_EQ(r.ModelCode, 5);
   EXPECT_EQ(r.FirmwareCode, 19);
   EXPECT_EQ(r.PortConfig, image.PortConfig);
@@ -247,11 +243,10 @@ TEST(ConfigFileFromImage, ASavedImageOpensWithTheSameSettingsButNotTheFirmware) 
   saved.AdvancedConfig = 0xFF;
   saved.SlaveAddress = 247;
 
-  const auto record = Decode(Encode(FromImage(saved, SchedulerState{}, {})));
+  const auto record = Decode(Encode(FromImage(saved, {})));
   ASSERT_TRUE(record.has_value());
   SwitchImage opened;
-  SchedulerState sched;
-  ApplyToImage(*record, opened, sched);
+  ApplyToImage(*record, opened);
 
   EXPECT_EQ(opened.PortConfig, saved.PortConfig);
   EXPECT_EQ(opened.PortMonitorChoice, saved.PortMonitorChoice);
@@ -260,7 +255,7 @@ TEST(ConfigFileFromImage, ASavedImageOpensWithTheSameSettingsButNotTheFirmware) 
   EXPECT_EQ(opened.QosConfig, 0x7F);
   EXPECT_EQ(opened.AdvancedConfig, 0xFF);
   EXPECT_EQ(opened.SlaveAddress, 247);
-  EXPECT_EQ(sched.FileModelCode, 15);
+  EXPECT_EQ(record->ModelCode, 15);
   EXPECT_EQ(opened.FirmwareCode, 0);
 }
 

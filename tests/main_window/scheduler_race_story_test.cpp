@@ -6,8 +6,8 @@
 #include <filesystem>
 
 #include "image/status_indicators.h"
-#include "main_window/config_file.h"
-#include "main_window/config_file_io.h"
+#include "config_file/config_file.h"
+#include "config_file/config_file_io.h"
 #include "resources/menu_ids.h"
 #include "tests/main_window/story.h"
 

@@ -1,4 +1,4 @@
-#include "main_window/config_file.h"
+#include "config_file/config_file.h"
 
 #include <algorithm>
 
@@ -71,7 +71,7 @@ std::optional<ConfigFileRecord> Decode(std::span<const std::uint8_t> bytes) {
   return record;
 }
 
-void ApplyToImage(const ConfigFileRecord& record, SwitchImage& image, SchedulerState& sched) {
+void ApplyToImage(const ConfigFileRecord& record, SwitchImage& image) {
   image.PortConfig = record.PortConfig;
   image.PortMonitorPacked = {record.PortMonitorLow, record.PortMonitorHigh};
   image.QosConfig = record.QosConfig;
@@ -79,9 +79,6 @@ void ApplyToImage(const ConfigFileRecord& record, SwitchImage& image, SchedulerS
   image.RelayControl = record.RelayControl;
   image.RelayActivationTime = record.RelayActivationTime;
   image.SlaveAddress = record.SlaveAddress;
-  sched.FileModelCode = record.ModelCode;
-  sched.FileFirmwareCode = record.FirmwareCode;
-  sched.FileViewMode = 1;
 
   // What a download sends.
   image.MonitorBlockOut = {static_cast<std::uint16_t>(record.RelayControl & kRelaySettingsBits),
@@ -107,13 +104,10 @@ void ApplyToImage(const ConfigFileRecord& record, SwitchImage& image, SchedulerS
   UnpackMonitorChoices(record.PortMonitorHigh, 8, image.PortMonitorChoice);
 }
 
-ConfigFileRecord FromImage(const SwitchImage& image, const SchedulerState& sched,
-                           const ConfigFileReserved& reserved) {
+ConfigFileRecord FromImage(const SwitchImage& image, const ConfigFileReserved& reserved) {
   ConfigFileRecord record;
-  // A file open in view keeps its own model, whatever switch was last here.
-  const bool fileView = sched.FileViewMode == 1;
-  record.ModelCode = fileView ? sched.FileModelCode : image.ModelCode;
-  record.FirmwareCode = fileView ? sched.FileFirmwareCode : image.FirmwareCode;
+  record.ModelCode = image.ModelCode;
+  record.FirmwareCode = image.FirmwareCode;
   record.PortConfig = image.PortConfig;
   record.PortMonitorLow = PackMonitorChoices(image.PortMonitorChoice, 0);
   record.PortMonitorHigh = PackMonitorChoices(image.PortMonitorChoice, 8);

@@ -18,7 +18,7 @@
 #include <filesystem>
 #include <string>
 
-#include "main_window/config_file.h"
+#include "config_file/config_file.h"
 
 namespace orna {
 

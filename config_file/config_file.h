@@ -11,7 +11,6 @@
 #include <string_view>
 
 #include "image/switch_image.h"
-#include "session/scheduler_state.h"
 
 namespace orna {
 
@@ -71,12 +70,10 @@ std::optional<ConfigFileRecord> Decode(std::span<const std::uint8_t> bytes);
 // Open: puts a file's settings into the image and enters file-view mode.
 // ModelCode, FirmwareCode and the port status stay as the last switch left
 // them.
-void ApplyToImage(const ConfigFileRecord& record, SwitchImage& image, SchedulerState& sched);
+void ApplyToImage(const ConfigFileRecord& record, SwitchImage& image);
 // Save As: the record for the image. The monitor registers are packed from
 // the current choices, so a file saved after reading a switch holds that
-// switch's choices. In file view the file's own model and firmware codes
-// are written, not those of the switch last identified.
-ConfigFileRecord FromImage(const SwitchImage& image, const SchedulerState& sched,
-                           const ConfigFileReserved& reserved);
+// switch's choices. The model and firmware codes are the image's.
+ConfigFileRecord FromImage(const SwitchImage& image, const ConfigFileReserved& reserved);
 
 }  // namespace orna
