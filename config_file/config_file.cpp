@@ -8,7 +8,6 @@
 namespace orna {
 namespace {
 
-constexpr int kFixedPorts[] = {10, 11};  // indices of ports 11 and 12, 12-port model
 
 void Put16(ConfigFileBytes& bytes, std::size_t offset, std::uint16_t value) {
   bytes[offset] = static_cast<std::uint8_t>(value & 0xFF);
@@ -92,10 +91,10 @@ void ApplyToImage(const ConfigFileRecord& record, SwitchImage& image) {
     image.PortFlowControl[port] = (word & kPortFlowControl) ? 1 : 0;
   }
   // The 12-port model's ports 11 and 12 only know 100 Mbps half and full.
-  if (IsTwelvePortModel(record.ModelCode)) {
-    for (int port : kFixedPorts) {
-      if (const auto choice = FixedPortChoice(record.PortConfig[port])) {
-        image.PortSpeedDuplex[port] = static_cast<std::uint8_t>(*choice);
+  if (const SwitchModel* model = FindSwitchModel(record.ModelCode)) {
+    for (int port : model->fixedPorts) {
+      if (const auto choice = FixedPortChoice(record.PortConfig[port - 1])) {
+        image.PortSpeedDuplex[port - 1] = static_cast<std::uint8_t>(*choice);
       }
     }
   }

@@ -11,6 +11,7 @@
 #include <string_view>
 
 #include "image/switch_image.h"
+#include "image/switch_models.h"
 
 namespace orna {
 
@@ -34,6 +35,13 @@ inline constexpr std::size_t kCfgRelayControl = 68;     // register 132
 inline constexpr std::size_t kCfgRelayActivationTime = 70;  // register 133
 inline constexpr std::size_t kCfgSlaveAddress = 72;
 inline constexpr std::size_t kCfgReservedLast = 73;
+
+// The record has room for sixteen port words and no more: a model with more
+// ports, or a record laid out differently, does not build.
+static_assert(kCfgPortConfig + 2 * kMaxPortCount == kCfgPortMonitorLow);
+static_assert(kSixteenPortModel.portCount <= kMaxPortCount &&
+              kTwelvePortModel.portCount <= kMaxPortCount);
+static_assert(kCfgReservedLast + 1 == kConfigFileSize);
 
 // The record's unused bytes. They are not ours to interpret, so a file that
 // was read is written back with them as they were.

@@ -6,8 +6,6 @@
 namespace orna {
 namespace {
 
-constexpr int kFirstFixedPort = 11;
-
 std::uint8_t LowByte(std::uint16_t value) { return static_cast<std::uint8_t>(value & 0xFF); }
 
 bool LettersMatch(std::uint16_t value, char high, char low) {
@@ -52,15 +50,16 @@ void RegisterDecoder::DecodePortConfig(int port, std::uint16_t value) {
   const int index = port - 1;
   image_.PortConfig[index] = value;
   image_.PortFlowControl[index] = (value & kPortFlowControl) ? 1 : 0;
-  const bool fixedPort = port == kFirstFixedPort || port == kFirstFixedPort + 1;
-  if (!fixedPort || IsSixteenPortModel(image_.ModelCode)) {
-    image_.PortSpeedDuplex[index] = static_cast<std::uint8_t>(SpeedDuplexChoice(value));
-  } else if (IsTwelvePortModel(image_.ModelCode)) {
+  const SwitchModel* model = FindSwitchModel(image_.ModelCode);
+  if (model != nullptr && model->IsFixedPort(port)) {
     if (const auto choice = FixedPortChoice(value)) {
       image_.PortSpeedDuplex[index] = static_cast<std::uint8_t>(*choice);
     }
+    return;
   }
-  // With no known model the fixed ports' choice is left as it was.
+  // With no known model a port that is fixed on some model keeps its choice.
+  if (model == nullptr && IsFixedPortOfAnyModel(port)) return;
+  image_.PortSpeedDuplex[index] = static_cast<std::uint8_t>(SpeedDuplexChoice(value));
 }
 
 void RegisterDecoder::JudgeIdentification(int reg, std::uint16_t value) {

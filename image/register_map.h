@@ -4,6 +4,8 @@
 
 #include <cstdint>
 
+#include "image/switch_models.h"
+
 namespace orna {
 
 inline constexpr int kRegPortConfigFirst = 1;
@@ -30,12 +32,6 @@ inline constexpr int kRegFirmwareCode = 1134;
 // The family's identification letters in registers 1131 and 1132.
 inline constexpr char kIdentLetters[4] = {'O', 'R', 'N', 'A'};
 
-inline constexpr std::uint8_t kModel16Port = 15;
-inline constexpr std::uint8_t kModel12PortDefault = 7;
-inline constexpr bool IsSixteenPortModel(int modelCode) { return modelCode == kModel16Port; }
-inline constexpr bool IsTwelvePortModel(int modelCode) {
-  return modelCode == 5 || modelCode == 6 || modelCode == 7;
-}
 
 // Port configuration word, registers 1..16.
 inline constexpr std::uint16_t kPortAutoNegotiate = 0x0001;

@@ -14,7 +14,6 @@ constexpr std::array<std::uint16_t, kSpeedDuplexChoices> kChoiceBits = {
     kPortFullDuplex | kPort100Mbps,     // 100 full
 };
 
-constexpr int kFirstFixedPort = 10;  // index of port 11
 constexpr std::uint16_t kSpeedDuplexMask = kPort100Mbps | kPortFullDuplex;
 
 }  // namespace
@@ -65,9 +64,9 @@ void UnpackMonitorChoices(std::uint16_t packed, int firstPort,
 void ApplyFactoryDefaults(SwitchImage& image) {
   image.PortFlowControl.fill(1);
   image.PortSpeedDuplex.fill(0);
-  if (IsTwelvePortModel(image.ModelCode)) {
-    image.PortSpeedDuplex[kFirstFixedPort] = 1;
-    image.PortSpeedDuplex[kFirstFixedPort + 1] = 1;
+  // A fixed port's list starts at 100 Mbps half duplex.
+  if (const SwitchModel* model = FindSwitchModel(image.ModelCode)) {
+    for (int port : model->fixedPorts) image.PortSpeedDuplex[port - 1] = 1;
   }
   image.PortMonitorChoice.fill(0);
   image.RelayControl = 4;

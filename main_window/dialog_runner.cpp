@@ -8,17 +8,25 @@
 namespace orna {
 
 void RunPortParamsDialog(AppContext& ctx, int modelCode) {
-  if (IsSixteenPortModel(modelCode)) {
-    RunDialog<CPortParamsDlg>(ctx);
-  } else if (IsTwelvePortModel(modelCode)) {
-    RunDialog<CPortParams12Dlg>(ctx);
+  const SwitchModel* model = FindSwitchModel(modelCode);
+  if (model == nullptr) return;
+  switch (model->dialogs) {
+    case DialogSet::SixteenPort: return RunDialog<CPortParamsDlg>(ctx);
+    case DialogSet::TwelvePort: return RunDialog<CPortParams12Dlg>(ctx);
   }
 }
 
 void RunAdvancedDialog(AppContext& ctx, std::uint8_t& modelCode) {
-  if (IsSixteenPortModel(modelCode)) return RunDialog<CAdvancedDlg>(ctx);
-  if (modelCode != 5 && modelCode != 6) modelCode = kModel12PortDefault;
-  RunDialog<CAdvanced12Dlg>(ctx);
+  // A code of no known model is taken for the 12-port model's.
+  const SwitchModel* model = FindSwitchModel(modelCode);
+  if (model == nullptr) {
+    modelCode = kTwelvePortModel.defaultCode;
+    model = &kTwelvePortModel;
+  }
+  switch (model->dialogs) {
+    case DialogSet::SixteenPort: return RunDialog<CAdvancedDlg>(ctx);
+    case DialogSet::TwelvePort: return RunDialog<CAdvanced12Dlg>(ctx);
+  }
 }
 
 }  // namespace orna

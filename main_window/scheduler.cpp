@@ -20,10 +20,9 @@ namespace {
 
 constexpr int kIdentificationCount = 4;
 
-// Controls only the 16-port model uses.
-constexpr int kSixteenPortOnlyControls[] = {kGroup13To16, kPortLabel13, kPortLabel14,
-                                            kPortLabel15, kPortLabel16, kFaultLabel13To16,
-                                            kTrunkLabels[2], kTrunkLabels[3]};
+// The labels of ports 13 to 16, shown for a model that has them.
+constexpr int kPorts13To16Controls[] = {kGroup13To16, kPortLabel13, kPortLabel14,
+                                        kPortLabel15, kPortLabel16, kFaultLabel13To16};
 
 bool IsEven(std::uint8_t tick) { return tick % 2 == 0; }
 
@@ -158,9 +157,9 @@ bool PollScheduler::SendPoll() {
   switch (s.PollState) {
     case PollRelayStatus: {
       s.PollState = PollPortStatus;
-      const int model = ctx_.image.ModelCode;
-      if (!IsSixteenPortModel(model) && !IsTwelvePortModel(model)) return false;
-      ctx_.link.ReadHoldingRegisters(kRegPortStatusFirst, IsSixteenPortModel(model) ? 16 : 12);
+      const SwitchModel* model = FindSwitchModel(ctx_.image.ModelCode);
+      if (model == nullptr) return false;
+      ctx_.link.ReadHoldingRegisters(kRegPortStatusFirst, model->portCount);
       return true;
     }
     case PollPortStatus:
@@ -398,8 +397,12 @@ void ClearFaultCells(ui::Window& mainWindow) {
 }
 
 void ShowModelControls(ui::Window& mainWindow, int modelCode) {
-  if (!IsSixteenPortModel(modelCode) && !IsTwelvePortModel(modelCode)) return;
-  for (int id : kSixteenPortOnlyControls) mainWindow.Enable(id, IsSixteenPortModel(modelCode));
+  const SwitchModel* model = FindSwitchModel(modelCode);
+  if (model == nullptr) return;
+  for (int id : kPorts13To16Controls) mainWindow.Enable(id, model->portCount >= 16);
+  for (int group = 2; group < 4; ++group) {
+    mainWindow.Enable(kTrunkLabels[group], group < model->trunkGroups);
+  }
 }
 
 }  // namespace orna

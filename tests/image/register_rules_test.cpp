@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "image/register_rules.h"
+#include "image/switch_models.h"
 
 namespace orna {
 namespace {
@@ -112,6 +113,34 @@ TEST(Firmware, VersionTexts) {
   EXPECT_EQ(FirmwareVersionText(15), "--");
   EXPECT_EQ(FirmwareVersionText(20), "--");
   EXPECT_EQ(FirmwareVersionText(0), "--");
+}
+
+}  // namespace
+}  // namespace orna
+
+namespace orna {
+namespace {
+
+TEST(SwitchModels, EveryCodeNamesItsModel) {
+  struct Case {
+    int code;
+    const SwitchModel* model;
+  };
+  const Case cases[] = {{15, &kSixteenPortModel}, {5, &kTwelvePortModel}, {6, &kTwelvePortModel},
+                        {7, &kTwelvePortModel},  {0, nullptr},           {14, nullptr},
+                        {16, nullptr},           {255, nullptr}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.code);
+    EXPECT_EQ(FindSwitchModel(c.code), c.model);
+  }
+  EXPECT_EQ(kSixteenPortModel.portCount, 16);
+  EXPECT_EQ(kTwelvePortModel.portCount, 12);
+  EXPECT_TRUE(kTwelvePortModel.IsFixedPort(11));
+  EXPECT_TRUE(kTwelvePortModel.IsFixedPort(12));
+  EXPECT_FALSE(kTwelvePortModel.IsFixedPort(10));
+  EXPECT_FALSE(kSixteenPortModel.IsFixedPort(11));
+  EXPECT_TRUE(IsFixedPortOfAnyModel(12));
+  EXPECT_FALSE(IsFixedPortOfAnyModel(13));
 }
 
 }  // namespace
