@@ -25,8 +25,8 @@ namespace {
 namespace res = orna::resources;
 using ui::sim::SimWindow;
 
-// The first option control whose mark is `marked`: a click on an unmarked
-// one surely changes the word.
+// The first (or the last) option control whose mark is off: a click on it
+// surely changes the word.
 int OptionClick(const SimWindow& w, const OptionDialogKind& kind, bool last) {
   int found = kind.controls.front();
   for (const int id : kind.controls) {
@@ -127,7 +127,7 @@ class WriteWaitFixture : public DialogFixture {
     EXPECT_TRUE(host.Errors().empty()) << host.Errors().front();
     return result;
   }
-  // The first OK, its question answered Yes.
+  // The first OK; a question is answered as the test scripted.
   void FirstOk(SimWindow& w) {
     d_.enter(w);
     w.Click(ui::IDOK);
