@@ -1,5 +1,7 @@
 #include "diagnostics/signal_strength_dialog.h"
 
+#include <optional>
+
 #include "diagnostics/signal_bars.h"
 #include "image/register_map.h"
 #include "resources/signal_strength_dialog_ids.h"
@@ -67,22 +69,33 @@ void CSignalStrengthDlg::OnPhaseTimer() {
 }
 
 // One tick of the shared gate: a read goes out, the next tick waits, the
-// third takes the reply and repaints.
+// third takes the reply and repaints. Once leaving is asked for no read
+// goes out, and the normal-operation write waits until the read still
+// outstanding is answered: two replies on the line at once could not be
+// told apart, and the switch's return to normal operation would look
+// unconfirmed.
 void CSignalStrengthDlg::OnTick() {
-  SendStep();
-  if (ReplyStep()) {
+  if (!exitRequested_) SendStep();
+  if (ReplyStep() || (exitRequested_ && StatusReplyArrived())) {
     ctx_.ReceiveWaiting();
     ctx_.sched.ResetGate();
     PaintPorts();
   }
   ++ctx_.sched.SendTick;
   ++ctx_.sched.ReadTick;
-  if (exitRequested_) {
+  if (exitRequested_ && ctx_.sched.RequestPending != 1) {
     Wnd().KillTimer(kSignalTickTimer);
-    // A status reply still unread would run into the acknowledgement.
-    ctx_.ReceiveWaiting();
     StartLeaving();
   }
+}
+
+bool CSignalStrengthDlg::StatusReplyArrived() const {
+  const std::optional<ModbusRequest>& read = ctx_.link.Outstanding();
+  if (ctx_.sched.RequestPending != 1 || !read || read->function != kFunctionReadHolding ||
+      read->firstRegister != kRegPortStatusFirst) {
+    return false;
+  }
+  return ctx_.port.BytesWaiting() >= read->ReplyLength() + kTrailingBytes;
 }
 
 void CSignalStrengthDlg::SendStep() {

@@ -39,6 +39,8 @@ class CSignalStrengthDlg : public ui::Dialog {
   void OnTick();
   void SendStep();
   bool ReplyStep();
+  // The whole reply to the status read outstanding is waiting.
+  bool StatusReplyArrived() const;
   void PaintPorts();
   void PaintPort(int port);
   void StartLeaving();

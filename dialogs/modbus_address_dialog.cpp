@@ -21,15 +21,33 @@ bool CModbusAddressDlg::OnInitDialog() {
 void CModbusAddressDlg::OnOK() {
   if (InFileView()) return OnCancel();
   const unsigned address = ReadUnsigned(Wnd().Text(kModbusAddressEdit));
-  ctx_.image.RequestedSlaveAddress = static_cast<std::int32_t>(address);
   if (address < kMinSlaveAddress || address > kMaxSlaveAddress) {
+    // The address asked for before stays the one its acknowledgement is
+    // judged against, even if the wait ends while this box is open.
     ShowRangeError(kAddressRangeText);
     return;
   }
-  TakeEarlierAcknowledgement();
-  ctx_.link.WriteSingleRegister(kRegSlaveAddress, static_cast<std::uint16_t>(address));
-  StartWriteWait(kModbusAddressWaitMs,
-                 {kFunctionWriteSingle, kRegSlaveAddress, static_cast<std::uint16_t>(address)});
+  // An earlier write's echo is judged against the address it carried: the
+  // configurator follows the switch there before it sends the next one.
+  if (!SettleEarlierWrite()) {
+    held_ = static_cast<std::uint16_t>(address);
+    return;
+  }
+  Send(static_cast<std::uint16_t>(address));
+}
+
+bool CModbusAddressDlg::SendHeldWrite() {
+  if (!held_) return false;
+  const std::uint16_t address = *held_;
+  held_.reset();
+  Send(address);
+  return true;
+}
+
+void CModbusAddressDlg::Send(std::uint16_t address) {
+  ctx_.image.RequestedSlaveAddress = address;
+  ctx_.link.WriteSingleRegister(kRegSlaveAddress, address);
+  StartWriteWait(kModbusAddressWaitMs);
 }
 
 }  // namespace orna

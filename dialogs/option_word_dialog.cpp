@@ -15,12 +15,16 @@ void COptionWordDlg::OnCommand(int id) { ApplyOptionClick(Wnd(), layout_, id, Ed
 
 void COptionWordDlg::OnOK() {
   if (InFileView()) return OnCancel();
-  if (!ConfirmReset()) return OnCancel();
+  switch (ConfirmReset()) {
+    case Confirmation::DialogEnded: return;
+    case Confirmation::No: return OnCancel();
+    case Confirmation::Yes: break;
+  }
   const std::uint16_t value = Edit();
   ctx_.image.*binding_.stored = value;
-  TakeEarlierAcknowledgement();
+  SettleEarlierWrite();
   ctx_.link.WriteSingleRegister(binding_.reg, value);
-  StartWriteWait(kOptionWordWaitMs, {kFunctionWriteSingle, binding_.reg, value});
+  StartWriteWait(kOptionWordWaitMs);
 }
 
 }  // namespace orna

@@ -44,7 +44,7 @@ bool CPortMonitorDlg::SixteenPortsInForce() const {
 bool CPortMonitorDlg::OnInitDialog() {
   TakeLine();
   SwitchImage& image = ctx_.image;
-  openingRelayBits_ = static_cast<std::uint16_t>(image.RelayControl & kRelaySettingsBits);
+  sentRelayBits_ = static_cast<std::uint16_t>(image.RelayControl & kRelaySettingsBits);
   image.PortMonitorChoiceEdit = image.PortMonitorChoice;
   for (int port = 0; port < kPortCount; ++port) {
     const std::uint16_t choice = image.PortMonitorChoiceEdit[port];
@@ -100,6 +100,7 @@ void CPortMonitorDlg::OnOK() {
   if (InFileView()) return OnCancel();
   const unsigned seconds = ReadUnsigned(Wnd().Text(kRelayTimeEdit));
   if (seconds < kMinRelayActivationTime || seconds > kMaxRelayActivationTime) {
+    // Whether or not the wait closed the dialog meanwhile, nothing follows.
     ShowRangeError(kRelayTimeRangeText);
     return;
   }
@@ -112,17 +113,15 @@ void CPortMonitorDlg::OnOK() {
   image.MonitorBlockOut = {static_cast<std::uint16_t>(image.RelayControl & kRelaySettingsBits),
                            image.RelayActivationTime, image.PortMonitorPacked[0],
                            image.PortMonitorPacked[1]};
-  TakeEarlierAcknowledgement();
+  SettleEarlierWrite();
   ctx_.link.WriteMultipleRegisters(kRegRelayControl, 4, image.MonitorBlockOut);
-  StartWriteWait(kPortMonitorWaitMs, {kFunctionWriteMultiple, kRegRelayControl, 4});
+  sentRelayBits_ = image.MonitorBlockOut[0];
+  StartWriteWait(kPortMonitorWaitMs);
 }
 
-void CPortMonitorDlg::OnCancel() {
-  if (!WriteSent()) {
-    std::uint16_t& control = ctx_.image.RelayControl;
-    control = static_cast<std::uint16_t>((control & ~kRelaySettingsBits) | openingRelayBits_);
-  }
-  CSettingsDialog::OnCancel();
+void CPortMonitorDlg::DropUnsentEdits() {
+  std::uint16_t& control = ctx_.image.RelayControl;
+  control = static_cast<std::uint16_t>((control & ~kRelaySettingsBits) | sentRelayBits_);
 }
 
 }  // namespace orna

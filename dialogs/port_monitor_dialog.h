@@ -26,10 +26,13 @@ class CPortMonitorDlg : public CSettingsDialog {
   void OnCommand(int id) override;
   void OnSelChange(int id) override;
   void OnOK() override;
-  // The radio buttons change RelayControl at once; a close that sends
-  // nothing puts bits 0 to 2 back as they were when the dialog opened, so
-  // the next relay command does not carry abandoned edits to the switch.
-  void OnCancel() override;
+
+ protected:
+  // The radio buttons change RelayControl at once; every close puts bits 0
+  // to 2 back as last sent (or, with nothing sent, as they were when the
+  // dialog opened), so the next relay command does not carry unsent edits
+  // to the switch.
+  void DropUnsentEdits() override;
 
  private:
   void OnPortChoiceChange(int port);
@@ -38,7 +41,8 @@ class CPortMonitorDlg : public CSettingsDialog {
   void EnableLists(bool monitoring);
   bool SixteenPortsInForce() const;
 
-  std::uint16_t openingRelayBits_ = 0;
+  // Bits 0 to 2 of RelayControl as the switch was last told them.
+  std::uint16_t sentRelayBits_ = 0;
 };
 
 }  // namespace orna

@@ -71,14 +71,17 @@ void CPortParamsRows::OnFlowControlClick(int port) {
 
 void CPortParamsRows::OnOK() {
   if (InFileView()) return OnCancel();
-  if (!ConfirmReset()) return OnCancel();
-  TakeEarlierAcknowledgement();
+  switch (ConfirmReset()) {
+    case Confirmation::DialogEnded: return;
+    case Confirmation::No: return OnCancel();
+    case Confirmation::Yes: break;
+  }
+  SettleEarlierWrite();
   EncodeRegisters();
   const auto count = static_cast<std::size_t>(layout_.registersWritten);
   ctx_.link.WriteMultipleRegisters(kRegPortConfigFirst, layout_.registersWritten,
                                    std::span(ctx_.image.PortConfig).first(count));
-  StartWriteWait(kPortParamsWaitMs, {kFunctionWriteMultiple, kRegPortConfigFirst,
-                                     static_cast<std::uint16_t>(layout_.registersWritten)});
+  StartWriteWait(kPortParamsWaitMs);
 }
 
 void CPortParamsRows::EncodeRegisters() {

@@ -5,26 +5,49 @@
 
 namespace orna {
 
-void CSettingsDialog::StartWriteWait(int intervalMs, const ExpectedAck& ack) {
-  expected_ = ack;
+void CSettingsDialog::StartWriteWait(int intervalMs) {
+  sent_ = ctx_.link.Outstanding();
   waiting_ = true;
-  writeSent_ = true;
   Wnd().SetTimer(kWriteWaitTimer, intervalMs);
 }
 
-void CSettingsDialog::TakeEarlierAcknowledgement() {
-  if (waiting_) ctx_.ReceiveWaiting();
+bool CSettingsDialog::SettleEarlierWrite() {
+  if (!waiting_ || !sent_) return true;
+  // A reply only partly arrived is left on the line: taken now it would be
+  // judged incomplete although the switch may have acted on the write.
+  if (ctx_.port.BytesWaiting() >= sent_->ReplyLength() + kTrailingBytes) TakeAcknowledgement();
+  return ctx_.link.Outstanding() != sent_;
+}
+
+bool CSettingsDialog::TakeAcknowledgement() {
+  const int code = ctx_.ReceiveWaiting();
+  const ReplySummary& reply = ctx_.link.LastReply();
+  return code == kReplyHandled && sent_ && reply.request == sent_;
+}
+
+void CSettingsDialog::StopWaiting() {
+  Wnd().KillTimer(kWriteWaitTimer);
+  waiting_ = false;
 }
 
 void CSettingsDialog::OnTimer(int /*id*/) {
-  waiting_ = false;
-  const int code = ctx_.ReceiveWaiting();
-  const ReplySummary& reply = ctx_.link.LastReply();
-  const bool confirmed = code == kReplyHandled && reply.function == expected_.function &&
-                         reply.firstRegister == expected_.firstRegister &&
-                         reply.value == expected_.value;
-  Wnd().KillTimer(kWriteWaitTimer);
-  ctx_.sched.LineFree = 1;
+  if (ended_ || !waiting_) return;
+  StopWaiting();
+  const bool confirmed = TakeAcknowledgement();
+  if (SendHeldWrite()) return;
+  Close(ui::IDOK, confirmed);
+}
+
+void CSettingsDialog::OnCancel() {
+  if (ended_) return;
+  if (!waiting_) return Close(ui::IDCANCEL, true);
+  StopWaiting();
+  Close(ui::IDCANCEL, TakeAcknowledgement());
+}
+
+void CSettingsDialog::Close(int result, bool confirmed) {
+  ended_ = true;
+  DropUnsentEdits();
   if (!confirmed) {
     ui::MessageBoxSpec box;
     box.text = kNotConfirmedText;
@@ -32,22 +55,20 @@ void CSettingsDialog::OnTimer(int /*id*/) {
     box.icon = ui::Icon::Warning;
     Wnd().MessageBox(box);
   }
-  Wnd().EndDialog(ui::IDOK);
-}
-
-void CSettingsDialog::OnCancel() {
   ctx_.sched.LineFree = 1;
-  Wnd().EndDialog(ui::IDCANCEL);
+  Wnd().EndDialog(result);
 }
 
-bool CSettingsDialog::ConfirmReset() {
+Confirmation CSettingsDialog::ConfirmReset() {
   ui::MessageBoxSpec box;
   box.text = kConfirmResetText;
   box.caption = kConfirmResetCaption;
   box.buttons = ui::Buttons::YesNo;
   box.icon = ui::Icon::Warning;
   box.defaultButton = ui::IDYES;
-  return Wnd().MessageBox(box) == ui::IDYES;
+  const bool yes = Wnd().MessageBox(box) == ui::IDYES;
+  if (ended_) return Confirmation::DialogEnded;
+  return yes ? Confirmation::Yes : Confirmation::No;
 }
 
 void CSettingsDialog::ShowRangeError(const char* text) {

@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <functional>
 #include <ostream>
+#include <string>
 #include <vector>
 
 #include "image/register_map.h"
@@ -253,18 +254,148 @@ INSTANTIATE_TEST_SUITE_P(
                       LeaveCase{"BeforeTheReplyTick", 1400, 1500, 1}),
     [](const auto& info) { return std::string(info.param.name); });
 
-// OK just before a tick that sends a read: the read and the write go out
-// back to back and their replies run together on the line; the
-// acknowledgement is still found behind the status reply, so no warning.
-TEST_F(SignalStrengthTest, LeavingOnASendTickIsConfirmedAllTheSame) {
+// OK just before a tick that would send a read: the read stays unsent and
+// the normal-operation write goes out alone, so its acknowledgement is read
+// cleanly and nobody is warned.
+TEST_F(SignalStrengthTest, LeavingOnASendTickSendsNoFurtherRead) {
   EXPECT_EQ(RunAndLeaveAt(1600), ui::IDOK);
   const auto requests = Requests();
   ASSERT_GE(requests.size(), 2u);
+  EXPECT_EQ(requests[requests.size() - 2].function, kFunctionReadHolding);
+  EXPECT_EQ(requests[requests.size() - 2].time, 1000);
+  EXPECT_EQ(requests.back().function, kFunctionWriteSingle);
   EXPECT_EQ(requests.back().value, 0);
-  EXPECT_EQ(host.Now(), requests.back().time + kSignalLeaveMs);
-  EXPECT_TRUE(host.Boxes().empty());
+  EXPECT_EQ(requests.back().time, 1750);
+  EXPECT_EQ(host.Now(), 1750 + kSignalLeaveMs);
   EXPECT_FALSE(device.OfflineMode());
+  ExpectNothingUnexpected();
 }
+
+// Leaving at any moment of the tick cycle, on a switch that answers at
+// once and on one that answers a tick late. Once leaving is asked for no
+// status read goes out; a status read still outstanding is answered before
+// the normal-operation write, so its reply cannot be mistaken for the
+// acknowledgement and the switch, back online, brings no warning.
+struct LeaveAnyTimeCase {
+  std::int64_t okMs;
+  int replyDelayMs;
+};
+void PrintTo(const LeaveAnyTimeCase& c, std::ostream* os) {
+  *os << "OK at " << c.okMs << " ms, replies " << c.replyDelayMs << " ms late";
+}
+
+class SignalLeaveAnyTime : public SignalStrengthTest,
+                           public ::testing::WithParamInterface<LeaveAnyTimeCase> {};
+
+TEST_P(SignalLeaveAnyTime, BackOnlineWithoutAWarning) {
+  const LeaveAnyTimeCase& c = GetParam();
+  device.SetPortScenario(1, {.link = true, .speed100 = true, .signalCode = 0});
+  slave.Faults().SetPeriodic({.delayMs = c.replyDelayMs});
+  EXPECT_EQ(RunAndLeaveAt(c.okMs), ui::IDOK);
+  EXPECT_FALSE(device.OfflineMode());
+  ExpectNothingUnexpected();
+
+  const auto requests = Requests();
+  ASSERT_GE(requests.size(), 2u);
+  const Request& normal = requests.back();
+  EXPECT_EQ(normal.function, kFunctionWriteSingle);
+  EXPECT_EQ(normal.reg, kRegOfflineMode);
+  EXPECT_EQ(normal.value, 0);
+  for (const Request& read : Reads()) EXPECT_LT(read.time, c.okMs) << "a read after OK";
+  // At most the rest of an outstanding read's cycle, then the 1000 ms wait.
+  EXPECT_GE(host.Now() - c.okMs, kSignalLeaveMs);
+  EXPECT_LE(host.Now() - c.okMs, 2 * kSignalTickMs + kSignalLeaveMs);
+  EXPECT_EQ(ctx.link.LastReply().verdict, ReplyVerdict::Answer);
+}
+
+std::vector<LeaveAnyTimeCase> LeaveAnyTimeCases() {
+  std::vector<LeaveAnyTimeCase> cases;
+  for (const int delayMs : {0, 300}) {
+    // Twenty OK times 50 ms apart: every phase of the 750 ms cycle, the
+    // ticks themselves included.
+    for (std::int64_t okMs = 1000; okMs < 2000; okMs += 50) cases.push_back({okMs, delayMs});
+  }
+  return cases;
+}
+
+INSTANTIATE_TEST_SUITE_P(OkTimes, SignalLeaveAnyTime, ::testing::ValuesIn(LeaveAnyTimeCases()),
+                         [](const auto& info) {
+                           return "Ok" + std::to_string(info.param.okMs) + "Delay" +
+                                  std::to_string(info.param.replyDelayMs);
+                         });
+
+// The same OK times on a switch that stays offline: the line goes dead, or
+// the switch refuses the normal-operation write. The warning comes every time.
+enum class StaysOffline { LineDead, Refuses };
+struct StaysOfflineCase {
+  std::int64_t okMs;
+  StaysOffline how;
+};
+void PrintTo(const StaysOfflineCase& c, std::ostream* os) {
+  *os << "OK at " << c.okMs << (c.how == StaysOffline::Refuses ? " ms, refused" : " ms, dead");
+}
+
+class SignalStaysOffline : public SignalStrengthTest,
+                           public ::testing::WithParamInterface<StaysOfflineCase> {
+ protected:
+  // From OK on the switch hears nothing; if it `refuses`, an exception
+  // reply answers the normal-operation write.
+  void CutTheLineAt(SimWindow& window, std::int64_t okMs, bool refuses) {
+    host.At(okMs, [this, &window, refuses] {
+      line.SetUnplugged(true);
+      if (refuses) WatchForTheNormalOperationWrite(window);
+    });
+  }
+
+ private:
+  void WatchForTheNormalOperationWrite(const SimWindow& window) {
+    if (window.Ended()) return;
+    const auto writes = OfflineWrites();
+    if (writes.size() == 2 && writes[1].value == 0) {
+      std::vector<std::uint8_t> refusal = {ctx.image.SlaveAddress,
+                                           kFunctionWriteSingle | kExceptionFlag, 4};
+      const std::uint16_t crc = Crc16(refusal.data(), refusal.size());
+      refusal.insert(refusal.end(), {static_cast<std::uint8_t>(crc & 0xFF),
+                                     static_cast<std::uint8_t>(crc >> 8), 0});
+      host.After(20, [this, refusal] { backend.Deliver(refusal); });
+      return;
+    }
+    host.After(10, [this, &window] { WatchForTheNormalOperationWrite(window); });
+  }
+};
+
+TEST_P(SignalStaysOffline, WarnsEveryTime) {
+  const StaysOfflineCase& c = GetParam();
+  host.AnswerBox(ui::IDOK);
+  const int result = RunDialog([&](SimWindow& window) {
+    CutTheLineAt(window, c.okMs, c.how == StaysOffline::Refuses);
+    host.At(c.okMs, [&window] { window.Click(ui::IDOK); });
+  });
+  EXPECT_EQ(result, ui::IDOK);
+  EXPECT_TRUE(device.OfflineMode());
+  ASSERT_EQ(host.Boxes().size(), 1u);
+  EXPECT_EQ(host.Boxes()[0].caption, kStillOfflineCaption);
+  EXPECT_TRUE(host.Errors().empty()) << host.Errors().front();
+  if (c.how == StaysOffline::Refuses) {
+    EXPECT_EQ(ctx.link.LastReply().verdict, ReplyVerdict::Exception);
+  }
+}
+
+std::vector<StaysOfflineCase> StaysOfflineCases() {
+  std::vector<StaysOfflineCase> cases;
+  for (const StaysOffline how : {StaysOffline::LineDead, StaysOffline::Refuses}) {
+    for (std::int64_t okMs = 1000; okMs < 2000; okMs += 50) cases.push_back({okMs, how});
+  }
+  return cases;
+}
+
+INSTANTIATE_TEST_SUITE_P(OkTimes, SignalStaysOffline, ::testing::ValuesIn(StaysOfflineCases()),
+                         [](const auto& info) {
+                           return std::string(info.param.how == StaysOffline::Refuses
+                                                  ? "Refused"
+                                                  : "LineDead") +
+                                  "Ok" + std::to_string(info.param.okMs);
+                         });
 
 TEST_F(SignalStrengthTest, EscAndTheCloseBoxLeaveTheSameWay) {
   RunDialog([&](SimWindow& window) { host.At(200, [&window] { window.Close(); }); });
@@ -369,7 +500,7 @@ TEST_F(SignalStrengthTest, UnpluggedWhileMeasuringKeepsTheLastBars) {
     host.At(3100, [&window] { window.Click(ui::IDOK); });
   });
   EXPECT_EQ(seen, (std::vector<Bars>{{G, G, G, o}, {G, G, G, o}}));
-  EXPECT_EQ(Reads().size(), 4u);  // 1000, 1750, 2500, 3250
+  EXPECT_EQ(Reads().size(), 3u);  // 1000, 1750, 2500; none once OK is pressed
   EXPECT_EQ(host.Boxes().size(), 1u);
   EXPECT_TRUE(host.Errors().empty()) << host.Errors().front();
 }

@@ -212,7 +212,9 @@ TEST_P(OptionLifecycleTest, SecondOkWhileWaitingAsksAndSendsAgain) {
   EXPECT_EQ(host.Boxes().size(), 2U) << "two questions, no warning";
 }
 
-TEST_P(OptionLifecycleTest, CancelWhileWaitingClosesAtOnceLeavingTheAck) {
+// The acknowledgement already came: it is taken and judged, so nothing is
+// left on the line and no warning follows.
+TEST_P(OptionLifecycleTest, CancelWhileWaitingClosesAtOnceTakingTheAck) {
   std::int64_t cancelAt = -1;
   host.AnswerBox(ui::IDYES);
   EXPECT_EQ(RunDialog([&](SimWindow& w) {
@@ -225,8 +227,8 @@ TEST_P(OptionLifecycleTest, CancelWhileWaitingClosesAtOnceLeavingTheAck) {
             ui::IDCANCEL);
   EXPECT_EQ(host.Now(), cancelAt);
   EXPECT_EQ(WrittenValues(), std::vector<std::uint16_t>{kImageValue});
-  EXPECT_GT(backend.Pending(), 0U) << "the acknowledgement waits for the scheduler";
-  EXPECT_EQ(host.Boxes().size(), 1U);
+  EXPECT_EQ(backend.Pending(), 0U);
+  EXPECT_EQ(host.Boxes().size(), 1U) << "the question only";
 }
 
 TEST_P(OptionLifecycleTest, ReopeningDropsAbandonedEdits) {

@@ -440,12 +440,64 @@ TEST_F(PortMonitorDialogTest, CancelWhileWaitingKeepsTheSentBits) {
   const int result = RunDialog([&](SimWindow& w) {
     w.Click(res::kRelayMakeOnFaultRadio);
     w.Click(ui::IDOK);
-    w.Click(ui::IDCANCEL);
+    // Once the acknowledgement is in: a Cancel before it warns.
+    host.After(300, [&w] { w.Click(ui::IDCANCEL); });
   });
   EXPECT_EQ(result, ui::IDCANCEL);
   EXPECT_EQ(WrittenBlock().at(0), kRelayMakeOnFault);
   EXPECT_EQ(ctx.image.RelayControl, kRelayMakeOnFault);
 }
+
+// --- OK, then an edit, then a close that sends nothing more ---
+
+// Radio clicks after the write change RelayControl but are never sent;
+// whichever way the dialog then closes, bits 0 to 2 go back to what the
+// switch was last told, so a later Clear Faults does not carry them out.
+struct EditAfterSendCase {
+  const char* name;
+  void (*close)(SimWindow&);
+  bool rangeBox;  // the close happens while a Range Error box is open
+};
+
+class EditAfterSendTest : public PortMonitorDialogTest,
+                          public ::testing::WithParamInterface<EditAfterSendCase> {};
+
+TEST_P(EditAfterSendTest, RelayBitsGoBackToThoseLastSent) {
+  const EditAfterSendCase& c = GetParam();
+  // A Clear Faults command waits in bit 3; it is no edit of this dialog.
+  ctx.image.RelayControl = kRelayClearFaults;
+  if (c.rangeBox) host.AnswerBox(ui::IDOK, 2 * kPortMonitorWaitMs);
+  std::uint16_t edited = 0;
+  const int result = RunDialog([&](SimWindow& w) {
+    w.Click(res::kRelayMakeOnFaultRadio);
+    w.Click(ui::IDOK);
+    host.After(300, [&] {
+      w.Click(res::kResetManualRadio);
+      w.Click(res::kMonitoringOnRadio);
+      edited = ctx.image.RelayControl;
+      c.close(w);
+    });
+  });
+  EXPECT_EQ(edited, 0x0F);
+  EXPECT_EQ(result, c.name == std::string("Cancel") ? ui::IDCANCEL : ui::IDOK);
+  EXPECT_EQ(WrittenBlock().at(0), kRelayMakeOnFault);
+  EXPECT_EQ(SwitchRegister(kRegRelayControl) & kRelaySettingsBits, kRelayMakeOnFault);
+  EXPECT_EQ(ctx.image.RelayControl, kRelayMakeOnFault | kRelayClearFaults);
+  EXPECT_EQ(host.Boxes().size(), c.rangeBox ? 1U : 0U) << "no warning: the write was confirmed";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Closes, EditAfterSendTest,
+    ::testing::Values(EditAfterSendCase{"Cancel", [](SimWindow& w) { w.Click(ui::IDCANCEL); },
+                                        false},
+                      EditAfterSendCase{"WaitRunsOut", [](SimWindow&) {}, false},
+                      EditAfterSendCase{"WaitRunsOutDuringARangeError",
+                                        [](SimWindow& w) {
+                                          w.Type(res::kRelayTimeEdit, "0");
+                                          w.Click(ui::IDOK);
+                                        },
+                                        true}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 // --- The write-wait ---
 
