@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "app/version.h"
 #include "link/posix_serial_backend.h"
 #include "main_window/command_line.h"
 #include "main_window/main_dialog.h"
@@ -33,26 +34,24 @@ void OnStopSignal(int) {
 int main(int argc, char** argv) {
   orna::CommandLine commandLine;
   commandLine.ports.ApplyEnvironment([](const char* name) { return std::getenv(name); });
-  std::string error;
-  if (!orna::ParseCommandLine({argv + 1, argv + argc}, commandLine, error)) {
-    std::cerr << "orna-configurator: " << error << "\n";
-    return 2;
-  }
-  if (commandLine.help) {
-    std::cout << orna::ConfiguratorUsage();
-    return 0;
+  if (const auto early = orna::ExitBeforeStart({argv + 1, argv + argc}, ORNA_CONFIGURATOR_VERSION, commandLine)) {
+    std::cout << early->out;
+    std::cerr << early->err;
+    return early->code;
   }
 
   orna::SimulatorLauncher simulator;
+  QApplication application(argc, argv);
+  // Only now: when the application cannot start (no display), Qt ends the
+  // process inside the constructor above, before anything was started.
   if (commandLine.simulateModel) {
+    std::string error;
     if (!simulator.Start(orna::FindSimulatorProgram(), *commandLine.simulateModel, error)) {
       std::cerr << "orna-configurator: " << error << "\n";
       return 1;
     }
     commandLine.ports.SetDevicePath(0, simulator.DevicePath());
   }
-
-  QApplication application(argc, argv);
   if (pipe(gSignalPipe) == 0) {
     std::signal(SIGINT, OnStopSignal);
     std::signal(SIGTERM, OnStopSignal);

@@ -1,12 +1,101 @@
 #include "main_window/command_line.h"
 
+#include <algorithm>
+#include <cctype>
+#include <string_view>
+
 namespace orna {
+namespace {
+
+enum class QtValue {
+  None,      // -reverse
+  Next,      // -platform offscreen
+  NextOrEq,  // -style fusion or -style=fusion
+};
+
+struct QtOption {
+  std::string_view name;  // without its dash
+  QtValue value;
+};
+
+// The options QApplication and its platform plugins take out of argv
+// themselves. They are stepped over here, so that the parser needs no Qt
+// and --help, --version and usage errors need no display.
+constexpr QtOption kQtOptions[] = {
+    // QGuiApplication
+    {"platform", QtValue::Next},
+    {"platformpluginpath", QtValue::Next},
+    {"platformtheme", QtValue::Next},
+    {"plugin", QtValue::Next},
+    {"qwindowgeometry", QtValue::Next},
+    {"qwindowicon", QtValue::Next},
+    {"qwindowtitle", QtValue::Next},
+    {"session", QtValue::NextOrEq},
+    {"style", QtValue::NextOrEq},
+    {"reverse", QtValue::None},
+    {"testability", QtValue::None},
+    // QApplication
+    {"stylesheet", QtValue::NextOrEq},
+    {"widgetcount", QtValue::None},
+    // QCoreApplication
+    {"qmljsdebugger", QtValue::NextOrEq},
+    // the X11 platform
+    {"display", QtValue::Next},
+    {"geometry", QtValue::Next},
+    {"title", QtValue::Next},
+    {"icon", QtValue::Next},
+    {"name", QtValue::Next},
+    {"visual", QtValue::Next},
+    {"nograb", QtValue::None},
+    {"dograb", QtValue::None},
+};
+
+// How many arguments, from args[i] on, are one of Qt's options: 0 when
+// args[i] is none of them. Qt takes its options with one dash or two.
+std::size_t QtOptionLength(const std::vector<std::string>& args, std::size_t i, std::string& error) {
+  std::string_view arg = args[i];
+  if (arg.size() < 2 || arg[0] != '-') return 0;
+  arg.remove_prefix(arg[1] == '-' ? 2 : 1);
+  const std::size_t equals = arg.find('=');
+  const std::string_view name = arg.substr(0, equals);
+  const auto option = std::find_if(std::begin(kQtOptions), std::end(kQtOptions),
+                                   [&](const QtOption& o) { return o.name == name; });
+  if (option == std::end(kQtOptions)) return 0;
+  if (equals != std::string_view::npos) {
+    // Only some of Qt's options take "=value"; Qt passes the others on.
+    return option->value == QtValue::NextOrEq ? 1 : 0;
+  }
+  if (option->value == QtValue::None) return 1;
+  if (i + 1 >= args.size()) {
+    error = args[i] + " needs a value";
+    return 0;
+  }
+  return 2;
+}
+
+bool IsNumber(const std::string& text) {
+  return !text.empty() &&
+         std::all_of(text.begin(), text.end(), [](unsigned char c) { return std::isdigit(c) != 0; });
+}
+
+bool ParseModel(const std::string& model, CommandLine& out, std::string& error) {
+  if (model != "16" && model != "12") {
+    error = "--simulate takes 16 or 12, not '" + model + "'";
+    return false;
+  }
+  out.simulateModel = std::stoi(model);
+  return true;
+}
+
+}  // namespace
 
 bool ParseCommandLine(const std::vector<std::string>& args, CommandLine& out, std::string& error) {
   for (std::size_t i = 0; i < args.size(); ++i) {
     const std::string& arg = args[i];
     if (arg == "--help" || arg == "-h") {
       out.help = true;
+    } else if (arg == "--version") {
+      out.version = true;
     } else if (arg == "--connect") {
       out.connect = true;
     } else if (arg == "--port" || arg.rfind("--port=", 0) == 0) {
@@ -23,16 +112,18 @@ bool ParseCommandLine(const std::vector<std::string>& args, CommandLine& out, st
       if (!out.ports.ApplyOverride(value, error)) return false;
     } else if (arg == "--simulate") {
       out.simulateModel = 16;
-      if (i + 1 < args.size() && (args[i + 1] == "16" || args[i + 1] == "12")) {
-        out.simulateModel = std::stoi(args[++i]);
-      }
-    } else if (arg.rfind("--simulate=", 0) == 0) {
-      const std::string model = arg.substr(11);
-      if (model != "16" && model != "12") {
-        error = "--simulate takes 16 or 12, not '" + model + "'";
+      // A number after --simulate is its model, also when it is a wrong
+      // one; anything else (a file name) is an argument of its own.
+      if (i + 1 < args.size() && IsNumber(args[i + 1]) && !ParseModel(args[++i], out, error)) {
         return false;
       }
-      out.simulateModel = std::stoi(model);
+    } else if (arg.rfind("--simulate=", 0) == 0) {
+      if (!ParseModel(arg.substr(11), out, error)) return false;
+    } else if (std::string qtError; const std::size_t length = QtOptionLength(args, i, qtError)) {
+      i += length - 1;
+    } else if (!qtError.empty()) {
+      error = qtError;
+      return false;
     } else if (!arg.empty() && arg[0] == '-') {
       error = "unknown option '" + arg + "' (see --help)";
       return false;
@@ -46,6 +137,15 @@ bool ParseCommandLine(const std::vector<std::string>& args, CommandLine& out, st
   return true;
 }
 
+std::optional<EarlyExit> ExitBeforeStart(const std::vector<std::string>& args, const std::string& version,
+                                         CommandLine& out) {
+  std::string error;
+  if (!ParseCommandLine(args, out, error)) return EarlyExit{2, "", "orna-configurator: " + error + "\n"};
+  if (out.help) return EarlyExit{0, ConfiguratorUsage(), ""};
+  if (out.version) return EarlyExit{0, "orna-configurator " + version + "\n", ""};
+  return std::nullopt;
+}
+
 std::string ConfiguratorUsage() {
   return R"(Usage: orna-configurator [options] [file.onc]
 
@@ -57,9 +157,15 @@ Options:
                      the environment variables ORNA_COM1..ORNA_COM4 do the same
                      (the command line wins). Defaults: /dev/ttyS0../dev/ttyS3.
   --simulate [16|12] start a simulated ORNA16 (default) or ORNA12 on a
-                     pseudo-terminal and map COM1 to it; it stops with the program
+                     pseudo-terminal and map COM1 to it; it stops with the
+                     program. orna-switch-sim is taken from beside this program
+                     or from an absolute directory of PATH
   --connect          connect at start-up as if Connect had been clicked
+  --version          show the version
   --help             show this text
+
+Qt's standard options (-platform NAME, -style NAME, -display HOST:N, ...)
+are passed on to Qt.
 )";
 }
 

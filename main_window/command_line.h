@@ -15,11 +15,26 @@ struct CommandLine {
   bool connect = false;               // --connect
   std::string configFile;             // a .onc file to open at start-up
   bool help = false;
+  bool version = false;
 };
 
-// Parses the arguments after the program name. False with a message in
-// `error` for anything it does not understand.
+// Parses the arguments after the program name. False with a one-line
+// message in `error` for anything it does not understand. Qt's own options
+// (-platform offscreen, -style fusion, ...) are stepped over with their
+// values and left for QApplication, which takes them out of argv itself.
 bool ParseCommandLine(const std::vector<std::string>& args, CommandLine& out, std::string& error);
 std::string ConfiguratorUsage();
+
+// What the program does with its command line before it needs a display:
+// show the usage or the version (exit code 0), or refuse a usage error
+// (exit code 2, one line on standard error). Empty when it goes on to run
+// with `out`.
+struct EarlyExit {
+  int code = 0;
+  std::string out;  // for standard output
+  std::string err;  // for standard error
+};
+std::optional<EarlyExit> ExitBeforeStart(const std::vector<std::string>& args, const std::string& version,
+                                         CommandLine& out);
 
 }  // namespace orna

@@ -59,5 +59,90 @@ TEST(CommandLine, CommandLineWinsOverTheEnvironment) {
   EXPECT_EQ(line.ports.DevicePath(0), "/dev/ttyUSB2");
 }
 
+// Command lines that run the program: what each sets. Qt's own options are
+// stepped over with their values, which are never taken as a file name.
+TEST(CommandLine, EachCommandLineThatRunsSetsItsEffect) {
+  struct Case {
+    std::vector<std::string> args;
+    std::optional<int> simulate;
+    bool connect;
+    std::string com1;
+    std::string file;
+  };
+  const Case cases[] = {
+      {{"--simulate", "file.onc"}, 16, false, "/dev/ttyS0", "file.onc"},
+      {{"--simulate", "12", "x.onc"}, 12, false, "/dev/ttyS0", "x.onc"},
+      {{"x.onc", "--simulate"}, 16, false, "/dev/ttyS0", "x.onc"},
+      {{"--simulate", "--connect"}, 16, true, "/dev/ttyS0", ""},
+      {{"--simulate", "16", "--simulate=12"}, 12, false, "/dev/ttyS0", ""},
+      {{"-platform", "offscreen"}, std::nullopt, false, "/dev/ttyS0", ""},
+      {{"-platform", "offscreen", "site.onc"}, std::nullopt, false, "/dev/ttyS0", "site.onc"},
+      {{"--platform", "offscreen", "--connect"}, std::nullopt, true, "/dev/ttyS0", ""},
+      {{"-style", "fusion", "--simulate", "12"}, 12, false, "/dev/ttyS0", ""},
+      {{"-style=fusion", "x.onc"}, std::nullopt, false, "/dev/ttyS0", "x.onc"},
+      {{"-stylesheet", "look.qss", "x.onc"}, std::nullopt, false, "/dev/ttyS0", "x.onc"},
+      {{"-display", ":1", "--simulate"}, 16, false, "/dev/ttyS0", ""},
+      {{"-reverse", "x.onc"}, std::nullopt, false, "/dev/ttyS0", "x.onc"},
+      {{"-widgetcount", "-nograb", "--testability", "x.onc"}, std::nullopt, false, "/dev/ttyS0", "x.onc"},
+      {{"-qwindowtitle", "Bench 3", "--port", "COM1=/dev/ttyUSB0"}, std::nullopt, false, "/dev/ttyUSB0", ""},
+      {{"-session", "s1", "-qmljsdebugger=port:1234", "-geometry", "640x480"},
+       std::nullopt, false, "/dev/ttyS0", ""},
+      {{"-platformpluginpath", "/opt/qt", "-platformtheme", "gtk3", "-plugin", "evdevmouse"},
+       std::nullopt, false, "/dev/ttyS0", ""},
+  };
+  for (const Case& c : cases) {
+    const std::string line = ::testing::PrintToString(c.args);
+    CommandLine parsed;
+    const auto early = ExitBeforeStart(c.args, "1.0", parsed);
+    EXPECT_FALSE(early.has_value()) << line << ": " << (early ? early->err : "");
+    EXPECT_EQ(parsed.simulateModel, c.simulate) << line;
+    EXPECT_EQ(parsed.connect, c.connect) << line;
+    EXPECT_EQ(parsed.ports.DevicePath(0), c.com1) << line;
+    EXPECT_EQ(parsed.configFile, c.file) << line;
+  }
+}
+
+// Command lines that end the program before it needs a display: exit code
+// and exactly what is printed. A usage error is one line on stderr.
+TEST(CommandLine, EachCommandLineThatEndsEarlyPrintsAndExits) {
+  struct Case {
+    std::vector<std::string> args;
+    int code;
+    std::string out;
+    std::string err;
+  };
+  const std::string usage = ConfiguratorUsage();
+  const std::string version = "orna-configurator 9.8\n";
+  const Case cases[] = {
+      {{"--help"}, 0, usage, ""},
+      {{"-h", "--simulate"}, 0, usage, ""},
+      {{"--version"}, 0, version, ""},
+      {{"-platform", "offscreen", "--version"}, 0, version, ""},
+      {{"--help", "--version"}, 0, usage, ""},
+      {{"--simulate", "14"}, 2, "", "orna-configurator: --simulate takes 16 or 12, not '14'\n"},
+      {{"--simulate", "14", "--help"}, 2, "", "orna-configurator: --simulate takes 16 or 12, not '14'\n"},
+      {{"--simulate", "0", "x.onc"}, 2, "", "orna-configurator: --simulate takes 16 or 12, not '0'\n"},
+      {{"--simulate", "016"}, 2, "", "orna-configurator: --simulate takes 16 or 12, not '016'\n"},
+      {{"--simulate=14"}, 2, "", "orna-configurator: --simulate takes 16 or 12, not '14'\n"},
+      {{"--simulate="}, 2, "", "orna-configurator: --simulate takes 16 or 12, not ''\n"},
+      {{"--bogus"}, 2, "", "orna-configurator: unknown option '--bogus' (see --help)\n"},
+      {{"-platform=offscreen"}, 2, "", "orna-configurator: unknown option '-platform=offscreen' (see --help)\n"},
+      {{"-platform"}, 2, "", "orna-configurator: -platform needs a value\n"},
+      {{"x.onc", "-style"}, 2, "", "orna-configurator: -style needs a value\n"},
+      {{"--port"}, 2, "", "orna-configurator: --port needs a value such as COM1=/dev/ttyUSB0\n"},
+      {{"--port", "COM9=/dev/x"}, 2, "", "orna-configurator: Unknown port 'COM9'; use COM1 to COM4.\n"},
+      {{"a.onc", "b.onc"}, 2, "", "orna-configurator: only one configuration file can be opened\n"},
+  };
+  for (const Case& c : cases) {
+    const std::string line = ::testing::PrintToString(c.args);
+    CommandLine parsed;
+    const auto early = ExitBeforeStart(c.args, "9.8", parsed);
+    ASSERT_TRUE(early.has_value()) << line;
+    EXPECT_EQ(early->code, c.code) << line;
+    EXPECT_EQ(early->out, c.out) << line;
+    EXPECT_EQ(early->err, c.err) << line;
+  }
+}
+
 }  // namespace
 }  // namespace orna
