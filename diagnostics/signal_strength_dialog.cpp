@@ -12,8 +12,6 @@ using namespace resources;
 
 namespace {
 
-constexpr int kFirstTwelvePortBlank = 8;  // ports 9..12: label only
-constexpr int kTwelvePortCount = 12;
 constexpr int kStatusReadEvery = 3;       // ticks from a request to its reply
 
 }  // namespace
@@ -101,11 +99,8 @@ bool CSignalStrengthDlg::StatusReplyArrived() const {
 void CSignalStrengthDlg::SendStep() {
   SchedulerState& gate = ctx_.sched;
   if (gate.RequestPending == 1 || gate.SendTick % 2 != 0) return;
-  const int model = ctx_.image.ModelCode;
-  if (IsSixteenPortModel(model)) {
-    ctx_.link.ReadHoldingRegisters(kRegPortStatusFirst, kSignalPortCount);
-  } else if (IsTwelvePortModel(model)) {
-    ctx_.link.ReadHoldingRegisters(kRegPortStatusFirst, kTwelvePortCount);
+  if (const SwitchModel* model = FindSwitchModel(ctx_.image.ModelCode)) {
+    ctx_.link.ReadHoldingRegisters(kRegPortStatusFirst, model->portCount);
   }
   // Even with no request the gate runs its cycle, so the bars keep being
   // repainted from the values held.
@@ -126,15 +121,17 @@ bool CSignalStrengthDlg::ReplyStep() {
 }
 
 void CSignalStrengthDlg::PaintPorts() {
-  const bool twelvePorts = IsTwelvePortModel(ctx_.image.ModelCode);
+  // With no known model every row is painted from what is held.
+  const SwitchModel* model = FindSwitchModel(ctx_.image.ModelCode);
+  const int measured = model ? model->signalPorts : kSignalPortCount;
+  const int ports = model ? model->portCount : kSignalPortCount;
   for (int port = 0; port < kSignalPortCount; ++port) {
-    if (!twelvePorts || port < kFirstTwelvePortBlank) {
+    if (port < measured) {
       PaintPort(port);
       continue;
     }
-    // The 12-port model measures ports 1-8 only; its bars 9-16 stay blank.
-    const bool link =
-        port < kTwelvePortCount && (ctx_.image.PortStatus[port] & kStatusLink) != 0;
+    // Ports the model does not measure keep blank bars; a label shows link.
+    const bool link = port < ports && (ctx_.image.PortStatus[port] & kStatusLink) != 0;
     Wnd().Enable(kSignalPortLabels[port], link);
   }
 }

@@ -27,8 +27,6 @@ constexpr RelayRadioPair kRadioPairs[] = {
     {kMonitoringOnRadio, kMonitoringOffRadio, kRelayMonitoringEnabled},
 };
 
-// Ports 13 to 16 exist on the 16-port model only.
-constexpr int kTwelvePorts = 12;
 // A choice of 3 (both bits set) has no entry: its list shows none.
 constexpr std::uint16_t kChoiceCount = 3;
 
@@ -37,8 +35,11 @@ constexpr std::uint16_t kChoiceCount = 3;
 CPortMonitorDlg::CPortMonitorDlg(AppContext& context)
     : CSettingsDialog(kPortMonitorDialog, context) {}
 
-bool CPortMonitorDlg::SixteenPortsInForce() const {
-  return IsSixteenPortModel(InFileView() ? ctx_.sched.FileModelCode : ctx_.image.ModelCode);
+int CPortMonitorDlg::PortsInForce() const {
+  // A code of no known model shows the twelve lists every model has.
+  const SwitchModel* model =
+      FindSwitchModel(InFileView() ? ctx_.sched.FileModelCode : ctx_.image.ModelCode);
+  return model ? model->portCount : kTwelvePortModel.portCount;
 }
 
 bool CPortMonitorDlg::OnInitDialog() {
@@ -90,9 +91,9 @@ void CPortMonitorDlg::ShowRadioPair(const RelayRadioPair& pair, bool on) {
 }
 
 void CPortMonitorDlg::EnableLists(bool monitoring) {
-  const bool sixteen = SixteenPortsInForce();
+  const int ports = PortsInForce();
   for (int port = 0; port < kPortCount; ++port) {
-    Wnd().Enable(kPortMonitorLists[port], monitoring && (port < kTwelvePorts || sixteen));
+    Wnd().Enable(kPortMonitorLists[port], monitoring && port < ports);
   }
 }
 

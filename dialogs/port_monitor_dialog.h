@@ -39,7 +39,8 @@ class CPortMonitorDlg : public CSettingsDialog {
   void OnRadioPair(const RelayRadioPair& pair, int clickedId);
   void ShowRadioPair(const RelayRadioPair& pair, bool on);
   void EnableLists(bool monitoring);
-  bool SixteenPortsInForce() const;
+  // Ports whose list the model has.
+  int PortsInForce() const;
 
   // Bits 0 to 2 of RelayControl as the switch was last told them.
   std::uint16_t sentRelayBits_ = 0;
