@@ -1,0 +1,39 @@
+#!/usr/bin/env bash
+# Each layer compiles against its own headers and those below it, never a
+# header of a layer above. Arguments: the C++ compiler, then pairs of
+# (layer, file listing that layer's include flags).
+set -u
+compiler=$1; shift
+declare -A flags
+while (($#)); do flags[$1]=$(tr ';' '\n' < "$2" | sed -n 's/^./-I&/p' | tr '\n' ' '); shift 2; done
+
+probe=$(mktemp --suffix=.cpp)
+trap 'rm -f "$probe"' EXIT
+failures=0
+# layer | header | whether it may include it
+while IFS='|' read -r layer header allowed; do
+  printf '#include "%s"\n' "$header" > "$probe"
+  if "$compiler" -std=c++20 -fsyntax-only ${flags[$layer]} "$probe" 2>/dev/null; then got=yes; else got=no; fi
+  if [ "$got" != "$allowed" ]; then
+    echo "FAIL: $layer including $header: compiled=$got, expected $allowed"
+    failures=$((failures + 1))
+  fi
+done <<'TABLE'
+link|link/modbus.h|yes
+link|image/switch_image.h|no
+link|ui/window.h|no
+image|image/register_decoder.h|yes
+image|link/modbus.h|yes
+image|ui/window.h|no
+image|session/app_context.h|no
+config_file|config_file/config_file_io.h|yes
+config_file|main_window/main_dialog.h|no
+dialogs|dialogs/settings_dialog.h|yes
+dialogs|session/app_context.h|yes
+dialogs|main_window/main_dialog.h|no
+dialogs|ui/sim/sim_host.h|no
+main_window|main_window/main_dialog.h|yes
+main_window|ui/qt/qt_host.h|no
+TABLE
+echo "$failures failed"
+exit $((failures > 0))
