@@ -63,6 +63,7 @@ void RegisterDecoder::DecodePortConfig(int port, std::uint16_t value) {
 }
 
 void RegisterDecoder::JudgeIdentification(int reg, std::uint16_t value) {
+  image_.IdentWords[reg - kRegIdentLetters12] = value;
   if (reg == kRegIdentLetters12) {
     if (LettersMatch(value, kIdentLetters[0], kIdentLetters[1])) image_.SwitchIdentified = 1;
   } else if (image_.SwitchIdentified == 1) {

@@ -31,6 +31,7 @@ struct SwitchImage : LinkFields {
   std::array<std::uint16_t, 2> QosAdvancedBlockOut{};      // 150, 151 from a file
   std::uint16_t QosConfig = 0;                             // register 150
   std::uint16_t AdvancedConfig = 0;                        // register 151
+  std::array<std::uint16_t, 2> IdentWords{};               // registers 1131, 1132 as read
   std::uint8_t ModelCode = 0;                              // register 1133, low byte
   std::uint8_t FirmwareCode = 0;                           // register 1134, low byte
   std::int32_t RequestedSlaveAddress = 0;                  // entered in the address dialog

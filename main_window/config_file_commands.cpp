@@ -61,8 +61,9 @@ void ConfigFileCommands::ShowFileView(const std::string& path) {
   wnd_.RedrawMenuBar();
   wnd_.SetTitle(std::string(kMainTitle) + " -- " + FileName(path));
   ShowModelControls(wnd_, ctx_.sched.FileModelCode);
-  // A file has no faults; the red cells were the last switch's.
+  // A file has no faults or live status; what is shown was the last switch's.
   ClearFaultCells(wnd_);
+  ShowIndicatorsLive(wnd_, false);
 }
 
 void ConfigFileCommands::SaveAs() {

@@ -129,6 +129,8 @@ void CMainDlg::Disconnect() {
   scheduler_->StopTimers();
   w.EndWaitCursor();
   w.SetText(kNotRespondingText, "");
+  // The last values stay, greyed: nothing keeps them up to date now.
+  ShowIndicatorsLive(w, false);
   w.EnableMenuPosition(kMenuPosFile, true);
   w.EnableMenuPosition(kMenuPosSetup, false);
   w.EnableMenuPosition(kMenuPosSignalStrength, false);

@@ -71,6 +71,7 @@ void PollScheduler::StartConnection() {
   wnd_.SetText(kNotRespondingText, "");
   // Faults of the last switch are not this one's.
   ClearFaultCells(wnd_);
+  ShowIndicatorsLive(wnd_, true);
   wnd_.SetTimer(kIdentifyTimer, kSchedulerPeriodMs);
 }
 
@@ -110,7 +111,7 @@ void PollScheduler::OnTimer(int timerId) {
       const int replyCode = ctx_.ReceiveWaiting();
       s.ResetGate();
       switch (timerId) {
-        case kIdentifyTimer: AfterIdentification(); break;
+        case kIdentifyTimer: AfterIdentification(replyCode); break;
         case kInitialReadTimer:
         case kDownloadTimer:
           if (AfterBlock(timerId, replyCode)) return;  // the completing tick ends here
@@ -211,10 +212,10 @@ bool PollScheduler::SendRelayControl() {
   return sent;
 }
 
-void PollScheduler::AfterIdentification() {
+void PollScheduler::AfterIdentification(int replyCode) {
   ctx_.sched.PollState = PollIdle;
   wnd_.KillTimer(kIdentifyTimer);
-  if (ctx_.image.SwitchIdentified != 1) return RefuseConnection();
+  if (ctx_.image.SwitchIdentified != 1) return RefuseConnection(replyCode);
   if (ctx_.sched.FileViewMode == 1) {
     if (ctx_.sched.FileModelCode == ctx_.image.ModelCode) {
       wnd_.SetTimer(kDownloadTimer, kSchedulerPeriodMs);
@@ -228,7 +229,10 @@ void PollScheduler::AfterIdentification() {
   wnd_.SetTimer(kInitialReadTimer, kSchedulerPeriodMs);
 }
 
-void PollScheduler::RefuseConnection() {
+void PollScheduler::RefuseConnection(int replyCode) {
+  const std::string detail =
+      IdentificationFailure(ctx_.port.Ports().DevicePath(ctx_.comPortIndex), replyCode,
+                            ctx_.link.LastReply(), ctx_.image);
   wnd_.EndWaitCursor();
   wnd_.Enable(kConnectButton, true);
   wnd_.SetText(kConnectButton, "Connect");
@@ -239,13 +243,17 @@ void PollScheduler::RefuseConnection() {
   wnd_.EnableMenuCommand(kCmdDownload, ctx_.sched.FileViewMode == 1);
   wnd_.RedrawMenuBar();
   wnd_.Enable(kComPortList, true);
-  wnd_.MessageBox(Box(kSwitchErrorText, kSwitchErrorCaption, ui::Icon::Warning));
+  ShowIndicatorsLive(wnd_, false);
+  ui::MessageBoxSpec box = Box(kSwitchErrorText, kSwitchErrorCaption, ui::Icon::Warning);
+  box.detail = detail;
+  wnd_.MessageBox(box);
 }
 
 void PollScheduler::EndDownload() {
   wnd_.EndWaitCursor();
   wnd_.Enable(kConnectButton, true);
   ctx_.port.Close();
+  ShowIndicatorsLive(wnd_, false);
   // File and the port selector were greyed while the download ran.
   wnd_.EnableMenuPosition(kMenuPosFile, true);
   wnd_.Enable(kComPortList, true);
@@ -332,8 +340,9 @@ void PollScheduler::AfterPoll(int replyCode) {
     s.PollState = WriteFactoryDefaults;
   } else if (s.PendingFactoryDefaults) {
     s.PendingFactoryDefaults = 0;
+    // It cannot be undone: No is the default.
     const int answer = wnd_.MessageBox(Box(kFactoryDefaultsQuestion, kFactoryDefaultsCaption,
-                                           ui::Icon::Question, ui::Buttons::YesNo));
+                                           ui::Icon::Question, ui::Buttons::YesNo, ui::IDNO));
     if (answer == ui::IDYES) {
       SettleAfterQuestion(WriteFactoryDefaults);
       s.PollState = WriteFactoryDefaults;
@@ -366,10 +375,14 @@ void PollScheduler::NoteReply(int replyCode) {
   // Anything that passed the frame check came from a live switch.
   const bool answered = replyCode >= kReplyHandled && replyCode != kReplyBadFrame;
   if (answered) {
-    if (s.MissedReplies >= kMissedRepliesBeforeWarning) wnd_.SetText(kNotRespondingText, "");
+    if (s.MissedReplies >= kMissedRepliesBeforeWarning) {
+      wnd_.SetText(kNotRespondingText, "");
+      ShowIndicatorsLive(wnd_, true);
+    }
     s.MissedReplies = 0;
   } else if (++s.MissedReplies == kMissedRepliesBeforeWarning) {
     wnd_.SetText(kNotRespondingText, kNotRespondingMessage);
+    ShowIndicatorsLive(wnd_, false);
   }
 }
 
@@ -394,6 +407,31 @@ void ClearFaultCells(ui::Window& mainWindow) {
     mainWindow.SetText(ids.faultCell, "");
     mainWindow.SetBackground(ids.faultCell, ui::Colour::Default);
   }
+}
+
+void ShowIndicatorsLive(ui::Window& mainWindow, bool live) {
+  for (const PortIndicatorIds& ids : kPortIndicators) {
+    mainWindow.Enable(ids.lamp, live);
+    mainWindow.Enable(ids.statusText, live);
+  }
+  for (int lamp : kTrunkLamps) mainWindow.Enable(lamp, live);
+  mainWindow.Enable(kRelayLamp, live);
+  mainWindow.Enable(kRelayText, live);
+}
+
+std::string IdentificationFailure(const std::string& device, int replyCode,
+                                  const ReplySummary& reply, const SwitchImage& image) {
+  if (replyCode < 0) return "Nothing answered on " + device + ".";
+  if (reply.verdict != ReplyVerdict::Answer) {
+    return "An answer came on " + device + " but it failed the check.";
+  }
+  std::string letters;
+  for (std::uint16_t word : image.IdentWords) {
+    for (int c : {word >> 8, word & 0xFF}) {
+      letters += c >= 0x20 && c < 0x7F ? static_cast<char>(c) : '?';
+    }
+  }
+  return "The device on " + device + " answered as \"" + letters + "\", not as an ORNA switch.";
 }
 
 void ShowModelControls(ui::Window& mainWindow, int modelCode) {

@@ -40,6 +40,14 @@ inline constexpr int kMissedRepliesBeforeWarning = 3;
 void ShowModelControls(ui::Window& mainWindow, int modelCode);
 // Blanks the sixteen fault cells and takes their red away.
 void ClearFaultCells(ui::Window& mainWindow);
+// Greys the port lamps and texts, the trunk lamps and the relay indicator
+// while what they show is not live (no answer, disconnected, a file in
+// view), keeping their last values; `live` brings them back.
+void ShowIndicatorsLive(ui::Window& mainWindow, bool live);
+// Why the identification failed, for the "Switch Error" box: the device
+// tried and what came back.
+std::string IdentificationFailure(const std::string& device, int replyCode,
+                                  const ReplySummary& reply, const SwitchImage& image);
 
 class PollScheduler {
  public:
@@ -66,11 +74,11 @@ class PollScheduler {
   bool SendPoll();
   bool SendRelayControl();
 
-  void AfterIdentification();
+  void AfterIdentification(int replyCode);
   // True when the sequence completed (the tick then ends at once).
   bool AfterBlock(int timerId, int replyCode);
   void AfterPoll(int replyCode);
-  void RefuseConnection();
+  void RefuseConnection(int replyCode);
   void EndDownload();
   void NoteReply(int replyCode);
   // After a question box of the poll was answered: finishes what the polls
