@@ -48,18 +48,32 @@ int ModbusLink::WriteMultipleRegisters(int reg, int count,
 
 int ModbusLink::Send(const ModbusRequest& request, std::span<const std::uint16_t> values,
                      std::string_view format) {
-  const int result = BuildRequest(values, format);
+  const int result = Transmit(values, format);
   outstanding_ = request;
+  if (observer_) observer_->OnSent(LastRequest(), outstanding_);
   return result;
 }
 
 void ModbusLink::DiscardInput() {
   // One pass over what is waiting now: a device that floods the line
   // cannot keep the program here.
-  for (int waiting = port_.BytesWaiting(); waiting > 0; --waiting) port_.ReadByte();
+  std::vector<std::uint8_t> discarded;
+  for (int waiting = port_.BytesWaiting(); waiting > 0; --waiting) {
+    const int byte = port_.ReadByte();
+    if (byte >= 0 && observer_ && discarded.size() < kFrameBufferSize) {
+      discarded.push_back(static_cast<std::uint8_t>(byte));
+    }
+  }
+  if (observer_ && !discarded.empty()) observer_->OnDiscarded(discarded);
 }
 
 int ModbusLink::BuildRequest(std::span<const std::uint16_t> values, std::string_view format) {
+  const int result = Transmit(values, format);
+  if (observer_) observer_->OnSent(LastRequest(), std::nullopt);
+  return result;
+}
+
+int ModbusLink::Transmit(std::span<const std::uint16_t> values, std::string_view format) {
   DiscardInput();
   outstanding_.reset();
   collected_ = 0;
@@ -141,6 +155,7 @@ int ModbusLink::ReceiveCollected(ReplySink& sink) {
 
 int ModbusLink::Finish(int n, ReplySink& sink) {
   Judge(n);
+  if (observer_ && n > 0) observer_->OnReceived({RxFrame, static_cast<std::size_t>(n)}, lastReply_);
   switch (lastReply_.verdict) {
     case ReplyVerdict::Answer: break;
     case ReplyVerdict::Exception:
@@ -177,6 +192,7 @@ void ModbusLink::Judge(int n) {
       if (verdict == ReplyVerdict::NotAnswer) continue;
       lastReply_.verdict = verdict;
       lastReply_.function = frame[1];
+      lastReply_.answerAt = start;
       replyStart_ = start;
       return;
     }

@@ -7,6 +7,7 @@
 #include <span>
 #include <string_view>
 
+#include "link/frame_observer.h"
 #include "link/link_fields.h"
 #include "link/modbus_request.h"
 #include "link/serial_port.h"
@@ -47,6 +48,9 @@ struct ReplySummary {
   std::uint16_t value = 0;  // function 6: echoed value; 3 and 16: register count
   // The request the bytes were judged against, if one was outstanding.
   std::optional<ModbusRequest> request;
+  // Where in the bytes read the answer began: bytes before it were the
+  // rest of a late reply, or noise.
+  int answerAt = 0;
 };
 
 class ModbusLink {
@@ -77,6 +81,10 @@ class ModbusLink {
   int ReceiveCollected(ReplySink& sink);
 
   const ReplySummary& LastReply() const { return lastReply_; }
+  // Frames and replies are shown to `observer` (nullptr for none); it must
+  // outlive the link or be taken away first.
+  void SetObserver(FrameObserver* observer) { observer_ = observer; }
+
   // The request sent last and not yet answered.
   const std::optional<ModbusRequest>& Outstanding() const { return outstanding_; }
 
@@ -91,6 +99,8 @@ class ModbusLink {
  private:
   int Send(const ModbusRequest& request, std::span<const std::uint16_t> values,
            std::string_view format);
+  // Discards waiting input, builds and writes the frame; no record, no trace.
+  int Transmit(std::span<const std::uint16_t> values, std::string_view format);
   void DiscardInput();
   // Judges the n bytes received and dispatches the reply they hold.
   int Finish(int n, ReplySink& sink);
@@ -103,6 +113,7 @@ class ModbusLink {
   std::size_t lastRequestLength_ = 0;
   ReplySummary lastReply_;
   std::optional<ModbusRequest> outstanding_;
+  FrameObserver* observer_ = nullptr;
   int replyStart_ = 0;  // where in RxFrame the last answer began
   int collected_ = 0;   // bytes CollectReply has put in RxFrame
 };

@@ -1,0 +1,28 @@
+#pragma once
+// Watches the frames on the line without taking part: a trace file, or a
+// traffic window. The link tells it each frame it sends, the bytes it
+// discards before a request, and each reply it reads with its verdict.
+
+#include <cstdint>
+#include <optional>
+#include <span>
+
+#include "link/modbus_request.h"
+
+namespace orna {
+
+struct ReplySummary;
+
+class FrameObserver {
+ public:
+  virtual ~FrameObserver() = default;
+  // `request` is the record the frame left; none for a raw frame.
+  virtual void OnSent(std::span<const std::uint8_t> frame,
+                      const std::optional<ModbusRequest>& request) = 0;
+  // Input that was waiting when a request went out: late or stray.
+  virtual void OnDiscarded(std::span<const std::uint8_t> bytes) = 0;
+  // What one read took in and what was made of it.
+  virtual void OnReceived(std::span<const std::uint8_t> bytes, const ReplySummary& reply) = 0;
+};
+
+}  // namespace orna
