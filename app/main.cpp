@@ -7,10 +7,12 @@
 
 #include <cstdlib>
 #include <iostream>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "app/version.h"
+#include "link/frame_trace.h"
 #include "link/posix_serial_backend.h"
 #include "main_window/command_line.h"
 #include "main_window/main_dialog.h"
@@ -61,6 +63,16 @@ int main(int argc, char** argv) {
   orna::ui::qt::QtHost host;
   orna::PosixSerialBackend backend;
   orna::AppContext context(backend, commandLine.ports, host);
+  std::unique_ptr<orna::FrameTrace> trace;
+  if (!commandLine.traceFile.empty()) {
+    std::string error;
+    trace = orna::OpenFrameTrace(commandLine.traceFile, error);
+    if (!trace) {
+      std::cerr << "orna-configurator: " << error << "\n";
+      return 1;
+    }
+    context.link.SetObserver(trace.get());
+  }
   orna::CMainDlg mainWindow(context);
   if (commandLine.connect) mainWindow.ConnectAtStart();
   if (!commandLine.configFile.empty()) mainWindow.OpenAtStart(commandLine.configFile);

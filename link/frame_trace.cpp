@@ -1,6 +1,12 @@
 #include "link/frame_trace.h"
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <iostream>
+
+#include "link/line_clock.h"
 
 namespace orna {
 namespace {
@@ -76,6 +82,23 @@ void FrameTrace::Line(const char* direction, std::span<const std::uint8_t> bytes
   char time[32];
   std::snprintf(time, sizeof time, "%8lld ms", static_cast<long long>(clock_() - start_));
   sink_(std::string(time) + "  " + direction + "  " + HexBytes(bytes) + "  | " + reading);
+}
+
+std::unique_ptr<FrameTrace> OpenFrameTrace(const std::string& path, std::string& error) {
+  auto clock = std::make_shared<SteadyLineClock>();
+  FrameTrace::Clock now = [clock] { return clock->NowMs(); };
+  if (path == "-") {
+    return std::make_unique<FrameTrace>([](const std::string& line) { std::cerr << line << '\n'; },
+                                        now);
+  }
+  auto file = std::make_shared<std::ofstream>(path, std::ios::out | std::ios::trunc);
+  if (!*file) {
+    error = "cannot write the trace to " + path + ": " + std::strerror(errno);
+    return nullptr;
+  }
+  // Each line is flushed: a trace is read when something went wrong.
+  return std::make_unique<FrameTrace>(
+      [file](const std::string& line) { *file << line << std::endl; }, now);
 }
 
 }  // namespace orna

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 
 #include "link/frame_observer.h"
@@ -37,5 +38,10 @@ class FrameTrace final : public FrameObserver {
   Clock clock_;
   std::int64_t start_;
 };
+
+// A trace written to the file at `path` ("-" for standard error), timed by
+// the monotonic clock from now. Nothing, with the reason in `error`, when
+// the file cannot be written.
+std::unique_ptr<FrameTrace> OpenFrameTrace(const std::string& path, std::string& error);
 
 }  // namespace orna

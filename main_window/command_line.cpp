@@ -87,6 +87,21 @@ bool ParseModel(const std::string& model, CommandLine& out, std::string& error) 
   return true;
 }
 
+// The value of `--name VALUE` or `--name=VALUE` at args[i]; moves i past it.
+bool TakeValue(const std::vector<std::string>& args, std::size_t& i, const std::string& name,
+               const char* what, std::string& value, std::string& error) {
+  const std::string& arg = args[i];
+  if (arg.size() > name.size() && arg[name.size()] == '=') {
+    value = arg.substr(name.size() + 1);
+  } else if (i + 1 < args.size()) {
+    value = args[++i];
+  } else {
+    value.clear();
+  }
+  if (value.empty()) error = name + " needs " + what;
+  return !value.empty();
+}
+
 }  // namespace
 
 bool ParseCommandLine(const std::vector<std::string>& args, CommandLine& out, std::string& error) {
@@ -100,16 +115,15 @@ bool ParseCommandLine(const std::vector<std::string>& args, CommandLine& out, st
       out.connect = true;
     } else if (arg == "--port" || arg.rfind("--port=", 0) == 0) {
       std::string value;
-      if (arg == "--port") {
-        if (i + 1 >= args.size()) {
-          error = "--port needs a value such as COM1=/dev/ttyUSB0";
-          return false;
-        }
-        value = args[++i];
-      } else {
-        value = arg.substr(7);
+      if (!TakeValue(args, i, "--port", "a value such as COM1=/dev/ttyUSB0", value, error) ||
+          !out.ports.ApplyOverride(value, error)) {
+        return false;
       }
-      if (!out.ports.ApplyOverride(value, error)) return false;
+    } else if (arg == "--trace" || arg.rfind("--trace=", 0) == 0) {
+      if (!TakeValue(args, i, "--trace", "a file name, or - for standard error", out.traceFile,
+                     error)) {
+        return false;
+      }
     } else if (arg == "--simulate") {
       out.simulateModel = 16;
       // A number after --simulate is its model, also when it is a wrong
@@ -161,6 +175,9 @@ Options:
                      program. orna-switch-sim is taken from beside this program
                      or from an absolute directory of PATH
   --connect          connect at start-up as if Connect had been clicked
+  --trace FILE       write every frame sent and received to FILE, one line
+                     each (time, direction, bytes, what it was); - for
+                     standard error
   --version          show the version
   --help             show this text
 

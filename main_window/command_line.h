@@ -14,6 +14,7 @@ struct CommandLine {
   std::optional<int> simulateModel;   // --simulate [16|12]
   bool connect = false;               // --connect
   std::string configFile;             // a .onc file to open at start-up
+  std::string traceFile;              // --trace FILE, "-" for standard error
   bool help = false;
   bool version = false;
 };

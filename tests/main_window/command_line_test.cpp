@@ -102,6 +102,21 @@ TEST(CommandLine, EachCommandLineThatRunsSetsItsEffect) {
   }
 }
 
+TEST(CommandLine, TraceTakesAFileOrStandardError) {
+  const std::pair<std::vector<std::string>, std::string> cases[] = {
+      {{"--trace", "frames.log"}, "frames.log"},
+      {{"--trace=frames.log", "x.onc"}, "frames.log"},
+      {{"--trace", "-", "--connect"}, "-"},
+      {{"--connect"}, ""},
+  };
+  for (const auto& [args, file] : cases) {
+    CommandLine parsed;
+    std::string error;
+    ASSERT_TRUE(ParseCommandLine(args, parsed, error)) << error;
+    EXPECT_EQ(parsed.traceFile, file);
+  }
+}
+
 // Command lines that end the program before it needs a display: exit code
 // and exactly what is printed. A usage error is one line on stderr.
 TEST(CommandLine, EachCommandLineThatEndsEarlyPrintsAndExits) {
@@ -130,6 +145,8 @@ TEST(CommandLine, EachCommandLineThatEndsEarlyPrintsAndExits) {
       {{"-platform"}, 2, "", "orna-configurator: -platform needs a value\n"},
       {{"x.onc", "-style"}, 2, "", "orna-configurator: -style needs a value\n"},
       {{"--port"}, 2, "", "orna-configurator: --port needs a value such as COM1=/dev/ttyUSB0\n"},
+      {{"--port="}, 2, "", "orna-configurator: --port needs a value such as COM1=/dev/ttyUSB0\n"},
+      {{"--trace"}, 2, "", "orna-configurator: --trace needs a file name, or - for standard error\n"},
       {{"--port", "COM9=/dev/x"}, 2, "", "orna-configurator: Unknown port 'COM9'; use COM1 to COM4.\n"},
       {{"a.onc", "b.onc"}, 2, "", "orna-configurator: only one configuration file can be opened\n"},
   };

@@ -113,3 +113,46 @@ TEST_F(ConfiguratorProgram, QtTakesItsOptionsAndAKilledConfiguratorTakesTheSimul
 
 }  // namespace
 }  // namespace orna
+
+namespace orna {
+namespace {
+
+// The real program against the simulated switch writes every frame to its
+// trace: the identification, the initial read, the polls and their replies.
+TEST_F(ConfiguratorProgram, TraceShowsEveryFrameOfAConnection) {
+  SubreaperScope reaper;
+  orna::testing::TempDir dir;
+  const std::string trace = dir.File("frames.log");
+  const std::string log = dir.File("configurator.log");
+  const int logFd = open(log.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+  ASSERT_GE(logFd, 0);
+  const pid_t configurator = orna::testing::SpawnProgram(
+      program_, {"-platform", "offscreen", "--simulate", "--connect", "--trace", trace},
+      EnvironmentWithoutDisplay(), logFd, logFd);
+  close(logFd);
+  ASSERT_GT(configurator, 0);
+  const auto readFile = [](const std::string& path) {
+    std::ifstream file(path);
+    return std::string(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
+  };
+  // Wait (bounded) until the first port status reply has been traced.
+  const auto deadline = std::chrono::steady_clock::now() + kBounded;
+  while (readFile(trace).find("answer to read 1001-1016") == std::string::npos &&
+         std::chrono::steady_clock::now() < deadline) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+  kill(configurator, SIGTERM);
+  int status = 0;
+  ASSERT_TRUE(AwaitExit(configurator, status, kBounded)) << readFile(log);
+  const std::string frames = readFile(trace);
+  for (const char* expected :
+       {"tx  00 03 04 6A 00 04", "| read 1131-1134 from any unit",
+        "| answer to read 1131-1134 from any unit", "| read 1-16 from unit 1",
+        "| answer to read 132-135 from unit 1", "| answer to read 150-151 from unit 1",
+        "| answer to read 1001-1016 from unit 1"}) {
+    EXPECT_NE(frames.find(expected), std::string::npos) << expected << " in:\n" << frames;
+  }
+}
+
+}  // namespace
+}  // namespace orna
