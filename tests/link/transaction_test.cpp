@@ -143,7 +143,9 @@ TEST_F(TransactionTest, OutcomesByWhatTheSwitchSends) {
     EXPECT_EQ(result.attempts, c.attempts);
     const bool decoded = c.outcome == TransactionOutcome::Answered;
     EXPECT_EQ(sink.decoded.size(), decoded ? 2U : 0U);
-    if (decoded) EXPECT_EQ(sink.decoded[1129], 5);
+    if (decoded) {
+      EXPECT_EQ(sink.decoded[1129], 5);
+    }
   }
 }
 

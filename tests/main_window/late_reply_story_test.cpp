@@ -50,12 +50,6 @@ void MakeLate(Story& story, std::int64_t requestAt, Lateness lateness) {
   });
 }
 
-std::uint16_t SwitchRegister(const Story& story, int reg) {
-  std::vector<std::uint16_t> value;
-  story.device.Read(reg, 1, value);
-  return value.at(0);
-}
-
 // Every function-3 read of the port status asks for the model's ports.
 void ExpectPortStatusReadsOf(const Story& story, int count) {
   for (const auto& [time, frame] : story.Requests()) {
