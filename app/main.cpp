@@ -44,6 +44,7 @@ int main(int argc, char** argv) {
 
   orna::SimulatorLauncher simulator;
   QApplication application(argc, argv);
+  QGuiApplication::setDesktopFileName(QStringLiteral("org.orna.configurator"));
   // Only now: when the application cannot start (no display), Qt ends the
   // process inside the constructor above, before anything was started.
   if (commandLine.simulateModel) {

@@ -1,8 +1,16 @@
 #!/usr/bin/env python3
-"""Draws the lamp bitmaps and the program icon as PNG files.
+"""Draws the lamp bitmaps and the program icon.
 
-Run from anywhere: writes next to resources.qrc. Pure Python (zlib only), so
-the images can be regenerated without any graphics package.
+Run from anywhere. Writes, next to resources.qrc, the lamps at 16x16 and at
+twice that as "name@2x.png" (the window picks the sharper one on a
+high-density screen), the window icon at 32x32 and 64x64; and into
+packaging/icons/ the desktop icon as SVG and as PNG in the sizes the hicolor
+theme lists. Every image has a transparent background, so it sits on any
+dialog colour and greys cleanly when its control is disabled.
+
+Pure Python (zlib only), so the images can be regenerated without any
+graphics package. Shapes are described once in their own units and drawn at
+each size by supersampling, so every size is sharp rather than scaled.
 """
 import math
 import os
@@ -10,8 +18,10 @@ import struct
 import zlib
 
 HERE = os.path.dirname(os.path.abspath(__file__))
-OUT = os.path.dirname(HERE)
-DIALOG_GREY = (240, 240, 240)
+RESOURCES = os.path.dirname(HERE)
+PACKAGING_ICONS = os.path.join(os.path.dirname(RESOURCES), "packaging", "icons")
+SAMPLES = 4
+ICON_SIZES = (16, 22, 24, 32, 48, 64, 128, 256)
 
 
 def write_png(path, width, height, pixels):
@@ -31,70 +41,104 @@ def write_png(path, width, height, pixels):
 
 
 def mix(a, b, t):
-    return tuple(round(x + (y - x) * t) for x, y in zip(a, b))
+    return tuple(x + (y - x) * t for x, y in zip(a, b))
 
 
-def coverage(x, y, cx, cy, r, samples=4):
-    """Share of the pixel (x, y) inside the circle, by supersampling."""
-    inside = 0
-    for i in range(samples):
-        for j in range(samples):
-            px = x + (i + 0.5) / samples
-            py = y + (j + 0.5) / samples
-            if (px - cx) ** 2 + (py - cy) ** 2 <= r * r:
-                inside += 1
-    return inside / (samples * samples)
+def render(size, units, colour_at):
+    """Draws a size x size image of a picture `units` wide.
 
-
-def lamp(colour):
-    """A 16x16 round lamp with a dark rim and a small highlight on grey."""
-    size, c, r = 16, 8.0, 6.5
-    rim = (64, 64, 64)
+    colour_at(x, y) gives the (r, g, b, a) of the picture at a point in its own
+    units (a = 0 outside it). Each pixel averages SAMPLES x SAMPLES points,
+    weighted by their opacity, so edges are smooth and the background stays
+    transparent.
+    """
+    scale = units / size
     rows = []
-    for y in range(size):
+    for py in range(size):
         row = []
-        for x in range(size):
-            outer = coverage(x, y, c, c, r)
-            inner = coverage(x, y, c, c, r - 1.0)
-            # Lit from the top left.
-            d = math.hypot(x + 0.5 - (c - 2.0), y + 0.5 - (c - 2.0))
-            shine = max(0.0, 1.0 - d / 3.0) * 0.6
-            body = mix(colour, (255, 255, 255), shine)
-            px = mix(rim, body, inner)
-            px = mix(DIALOG_GREY, px, outer)
-            row.append(px + (255,))
+        for px in range(size):
+            r = g = b = a = 0.0
+            for i in range(SAMPLES):
+                for j in range(SAMPLES):
+                    x = (px + (i + 0.5) / SAMPLES) * scale
+                    y = (py + (j + 0.5) / SAMPLES) * scale
+                    cr, cg, cb, ca = colour_at(x, y)
+                    r += cr * ca
+                    g += cg * ca
+                    b += cb * ca
+                    a += ca
+            if a == 0:
+                row.append((0, 0, 0, 0))
+            else:
+                alpha = a / (SAMPLES * SAMPLES)
+                row.append((round(r / a), round(g / a), round(b / a), round(alpha * 255)))
         rows.append(row)
     return rows
 
 
-def icon():
-    """32x32: a switch front with a row of port lamps, transparent around."""
-    size = 32
-    rows = []
-    for y in range(size):
-        row = []
-        for x in range(size):
-            px = (0, 0, 0, 0)
-            if 2 <= x < 30 and 8 <= y < 24:
-                edge = x in (2, 29) or y in (8, 23)
-                px = (20, 40, 90, 255) if edge else (40, 80, 160, 255)
-                # Four ports, each with a green link lamp above it.
-                for k in range(4):
-                    left = 5 + k * 6
-                    if left <= x < left + 4 and 15 <= y < 21:
-                        px = (20, 20, 20, 255)
-                    if left + 1 <= x < left + 3 and 11 <= y < 13:
-                        px = (0, 230, 0, 255)
-            row.append(px)
-        rows.append(row)
-    return rows
+# The lamp: a round lamp with a dark rim and a small highlight, 16 units wide.
+LAMP_UNITS = 16
+LAMP_CENTRE, LAMP_RADIUS, LAMP_RIM = 8.0, 6.5, 1.0
+LAMP_RIM_COLOUR = (64, 64, 64)
+
+
+def lamp_colour(colour):
+    def colour_at(x, y):
+        d = math.hypot(x - LAMP_CENTRE, y - LAMP_CENTRE)
+        if d > LAMP_RADIUS:
+            return (0, 0, 0, 0)
+        if d > LAMP_RADIUS - LAMP_RIM:
+            return LAMP_RIM_COLOUR + (1.0,)
+        # Lit from the top left.
+        shine = max(0.0, 1.0 - math.hypot(x - (LAMP_CENTRE - 2.0), y - (LAMP_CENTRE - 2.0)) / 3.0) * 0.6
+        return mix(colour, (255, 255, 255), shine) + (1.0,)
+    return colour_at
+
+
+# The icon: a switch front with a row of port lamps, 32 units wide; later
+# rectangles are drawn over earlier ones.
+ICON_UNITS = 32
+ICON_RECTS = [((2, 8, 28, 16), (20, 40, 90)),    # case edge
+              ((3, 9, 26, 14), (40, 80, 160))]   # front panel
+for _k in range(4):
+    _left = 5 + _k * 6
+    ICON_RECTS.append(((_left, 15, 4, 6), (20, 20, 20)))       # port
+    ICON_RECTS.append(((_left + 1, 11, 2, 2), (0, 230, 0)))    # its link lamp
+
+
+def icon_colour_at(x, y):
+    colour = (0, 0, 0, 0)
+    for (left, top, width, height), rgb in ICON_RECTS:
+        if left <= x < left + width and top <= y < top + height:
+            colour = rgb + (1.0,)
+    return colour
+
+
+def icon_svg():
+    rects = "\n".join(
+        '  <rect x="%d" y="%d" width="%d" height="%d" fill="#%02x%02x%02x"/>' % (r + c)
+        for r, c in ICON_RECTS)
+    return ('<?xml version="1.0" encoding="UTF-8"?>\n'
+            '<svg xmlns="http://www.w3.org/2000/svg" width="%d" height="%d" viewBox="0 0 %d %d">\n'
+            '%s\n</svg>\n' % (ICON_UNITS, ICON_UNITS, ICON_UNITS, ICON_UNITS, rects))
 
 
 def main():
     for name, colour in (("lamp_yellow", (255, 255, 0)), ("lamp_black", (0, 0, 0)),
                          ("lamp_green", (0, 255, 0))):
-        write_png(os.path.join(OUT, name + ".png"), 16, 16, lamp(colour))
-    write_png(os.path.join(OUT, "program_icon.png"), 32, 32, icon())
+        for suffix, size in (("", 16), ("@2x", 32)):
+            write_png(os.path.join(RESOURCES, name + suffix + ".png"), size, size,
+                      render(size, LAMP_UNITS, lamp_colour(colour)))
+    for suffix, size in (("", 32), ("@2x", 64)):
+        write_png(os.path.join(RESOURCES, "program_icon" + suffix + ".png"), size, size,
+                  render(size, ICON_UNITS, icon_colour_at))
+
+    os.makedirs(PACKAGING_ICONS, exist_ok=True)
+    with open(os.path.join(PACKAGING_ICONS, "icon.svg"), "w", encoding="utf-8") as f:
+        f.write(icon_svg())
+    for size in ICON_SIZES:
+        write_png(os.path.join(PACKAGING_ICONS, "icon-%d.png" % size), size, size,
+                  render(size, ICON_UNITS, icon_colour_at))
 
 
 if __name__ == "__main__":

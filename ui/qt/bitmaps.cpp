@@ -20,4 +20,16 @@ QString BitmapPath(int bitmapResource) {
 
 QString IconPath(int iconResource) { return QStringLiteral(":/icons/%1.png").arg(iconResource); }
 
+QPixmap LoadBitmap(const QString& path, qreal devicePixelRatio) {
+  const qsizetype dot = path.lastIndexOf(QLatin1Char('.'));
+  if (devicePixelRatio > 1.0 && dot > 0) {
+    QPixmap sharp(QString(path).insert(dot, QStringLiteral("@2x")));
+    if (!sharp.isNull()) {
+      sharp.setDevicePixelRatio(2.0);
+      return sharp;
+    }
+  }
+  return QPixmap(path);
+}
+
 }  // namespace orna::ui::qt

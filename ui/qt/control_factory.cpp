@@ -86,7 +86,8 @@ QWidget* MakeWidget(const ControlTemplate& control, QWidget* parent) {
 }  // namespace
 
 void ShowBitmap(QWidget* picture, const QString& path) {
-  if (auto* label = qobject_cast<QLabel*>(picture)) label->setPixmap(QPixmap(path));
+  auto* label = qobject_cast<QLabel*>(picture);
+  if (label != nullptr) label->setPixmap(LoadBitmap(path, label->devicePixelRatioF()));
 }
 
 QWidget* CreateControl(const ControlTemplate& control, const DialogUnits& units,
