@@ -50,7 +50,8 @@ InProcessSwitch::~InProcessSwitch() {
 
 void InProcessSwitch::OnWrite(const Bytes& frame) {
   requests_.push_back(frame);
-  if (unplugged_) return;
+  if (requests_.size() == vanishAt_) backend_.Vanish();
+  if (unplugged_ || (vanishAt_ != 0 && requests_.size() >= vanishAt_)) return;
   const std::int64_t arrived = clock_.now + LineMs(frame.size());
   std::vector<switchsim::ReplyChunk> chunks = slave_->Receive(frame);
   for (auto& chunk : slave_->LineIdle()) chunks.push_back(std::move(chunk));

@@ -70,6 +70,9 @@ class InProcessSwitch {
 
   // The switch keeps only `mask` of what is written to `reg`.
   void KeepOnly(int reg, std::uint16_t mask) { keepOnly_[reg] = mask; }
+  // The adapter is pulled out as request `number` (from 1) goes out: it is
+  // never answered, and reads and writes fail from then on.
+  void VanishAt(std::size_t number) { vanishAt_ = number; }
   // Nobody at the other end: requests go unanswered.
   void Unplug() { unplugged_ = true; }
   // Bytes that reach the master `afterMs` from now, whatever it sent.
@@ -89,6 +92,7 @@ class InProcessSwitch {
   std::map<int, std::uint16_t> keepOnly_;
   std::vector<std::pair<std::int64_t, Bytes>> due_;
   bool unplugged_ = false;
+  std::size_t vanishAt_ = 0;
 };
 
 // A valid reply frame with its CRC and the switch's trailing byte.
