@@ -16,9 +16,8 @@ namespace {
 constexpr int kWriteWaitMs = 1000;
 constexpr auto kHangUpPause = std::chrono::milliseconds(20);
 
-int CeilMs(std::chrono::steady_clock::duration d) {
-  auto ms = std::chrono::ceil<std::chrono::milliseconds>(d).count();
-  return static_cast<int>(std::max<long long>(ms, 0));
+std::chrono::steady_clock::duration NotNegative(std::chrono::steady_clock::duration d) {
+  return std::max(d, std::chrono::steady_clock::duration::zero());
 }
 
 }  // namespace
@@ -34,12 +33,14 @@ std::string HexBytes(const std::vector<std::uint8_t>& bytes) {
   return text;
 }
 
-int LineServer::PollTimeoutMs(Clock::time_point now) const {
-  int timeout = options_.idlePollMs;
+LineServer::Clock::duration LineServer::PollTimeout(Clock::time_point now) const {
+  // To the nanosecond, not the millisecond: at a line rate a character is
+  // about a millisecond, and rounding every wait up would stretch the reply.
+  Clock::duration timeout = std::chrono::milliseconds(options_.idlePollMs);
   if (slave_.MidFrame()) {
-    timeout = std::min(timeout, CeilMs(lastByte_ + std::chrono::milliseconds(options_.gapMs) - now));
+    timeout = std::min(timeout, NotNegative(lastByte_ + std::chrono::milliseconds(options_.gapMs) - now));
   }
-  for (const Pending& p : pending_) timeout = std::min(timeout, CeilMs(ByteDue(p, p.sent) - now));
+  for (const Pending& p : pending_) timeout = std::min(timeout, NotNegative(ByteDue(p, p.sent) - now));
   return timeout;
 }
 
@@ -140,7 +141,9 @@ bool LineServer::SendDue(std::string& error) {
 bool LineServer::Serve(const std::atomic<bool>& stop, std::string& error) {
   while (!stop.load()) {
     pollfd in{fd_, POLLIN, 0};
-    int ready = poll(&in, 1, PollTimeoutMs(Clock::now()));
+    const auto wait = std::chrono::duration_cast<std::chrono::nanoseconds>(PollTimeout(Clock::now()));
+    const timespec timeout{static_cast<time_t>(wait.count() / 1000000000), static_cast<long>(wait.count() % 1000000000)};
+    int ready = ppoll(&in, 1, &timeout, nullptr);
     if (ready < 0 && errno != EINTR) {
       error = std::string("poll failed: ") + std::strerror(errno);
       return false;

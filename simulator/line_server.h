@@ -46,7 +46,7 @@ class LineServer {
     std::size_t sent = 0;
   };
 
-  int PollTimeoutMs(Clock::time_point now) const;
+  Clock::duration PollTimeout(Clock::time_point now) const;
   bool ReadAvailable(std::string& error);
   void Schedule(const std::vector<ReplyChunk>& chunks, Clock::time_point requestEnd);
   bool SendDue(std::string& error);
