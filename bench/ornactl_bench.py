@@ -14,6 +14,7 @@ whole program run, many times. Two references:
   expect (so its wire time is one byte shorter per reply).
 
     bench/ornactl_bench.py [build-dir] [--runs 30] [--model 16] [--line-rate 9600] [--turnaround-ms 5]
+                           [--backup-dir DIR]
 
 Prints minimum and median milliseconds per command. A release build gives
 the figures that matter: cmake -B build-rel -DCMAKE_BUILD_TYPE=Release.
@@ -102,6 +103,8 @@ def main():
     parser.add_argument("--model", default="16", choices=["16", "12"])
     parser.add_argument("--line-rate", type=int, default=9600)
     parser.add_argument("--turnaround-ms", type=int, default=5)
+    parser.add_argument("--backup-dir", help="where backup writes (default: a new folder in the system's temp folder);"
+                        " /dev/shm leaves out flushing the file to disk")
     args = parser.parse_args()
     bindir = os.path.join(args.build, "bin")
     ornactl = os.path.join(bindir, "ornactl")
@@ -121,7 +124,8 @@ def main():
         settings_reads = [read(1, 16), read(132, 4), read(150, 2)]
         commands = {
             "status": (["status"], identify + [read(PORT_STATUS, ports), read(TRUNK_STATUS, 2)]),
-            "backup": (["backup", os.path.join(work, "backup.onc")], identify + settings_reads),
+            "backup": (["backup", os.path.join(args.backup_dir or work, f"ornactl-bench-{os.getpid()}.onc")],
+                       identify + settings_reads),
             "restore": (["restore", saved], identify + [write(1, 16), write(132, 4), write(150, 2)] + settings_reads),
         }
         values = {1: port_values, 132: relay_values, 150: qos_values}
@@ -154,6 +158,11 @@ def main():
             print("mbpoll is not installed (apt-get install mbpoll): no comparison")
     finally:
         shutil.rmtree(work, ignore_errors=True)
+        if args.backup_dir:
+            try:
+                os.remove(os.path.join(args.backup_dir, f"ornactl-bench-{os.getpid()}.onc"))
+            except OSError:
+                pass
         for process in (sim, plain_sim):
             if process is not None:
                 process.terminate()

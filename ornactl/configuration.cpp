@@ -35,8 +35,6 @@ Outcome LoadConfigFile(const std::string& path, ConfigFileRecord& record) {
       return Failure{kExitUsage, path + " is not an ORNA configuration file: it does not begin with '" +
                                      std::string(kConfigFileMagic) + "'"};
     }
-    case ConfigFileStatus::NotRegularFile:
-      return Failure{kExitUsage, WithReason("cannot read " + path, result.reason)};
     default: return Failure{kExitUsage, WithReason("cannot read " + path, result.reason)};
   }
   // The record is exactly 74 bytes; more means it is something else, or damaged.

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <optional>
 #include <string_view>
 
 namespace orna::ctl {
@@ -176,10 +177,8 @@ bool ParseInvocation(const std::vector<std::string>& args, Invocation& out, std:
   }
   const CommandInfo& info = *InfoOf(out.command);
   if (static_cast<int>(out.operands.size()) != info.operands) {
-    error = std::string(info.name) + (info.operands == 0 ? " takes no arguments" : " expects: " + std::string(info.synopsis));
-    if (static_cast<int>(out.operands.size()) > info.operands && info.operands == 0) {
-      error += ", not '" + out.operands.front() + "'";
-    }
+    error = info.operands == 0 ? std::string(info.name) + " takes no arguments, not '" + out.operands.front() + "'"
+                               : std::string(info.name) + " expects: " + info.synopsis;
     return false;
   }
   if (out.save && out.command != Command::Restore) {

@@ -4,6 +4,7 @@
 // code and the one line that tells the user why.
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <span>
 #include <string>

@@ -72,6 +72,9 @@ const CommandCase kCases[] = {
     {"options after --", {"--", "identify", "--json"}, kExitUsage, nullptr, "identify takes no arguments, not '--json'"},
 };
 
+// Test names in the listing, not bytes.
+void PrintTo(const CommandCase& c, std::ostream* os) { *os << c.name; }
+
 class CommandLines : public ::testing::TestWithParam<CommandCase> {};
 
 TEST_P(CommandLines, OutputAndExitCode) {
