@@ -16,9 +16,8 @@ namespace {
 constexpr int kWriteWaitMs = 1000;
 constexpr auto kHangUpPause = std::chrono::milliseconds(20);
 
-int CeilMs(std::chrono::steady_clock::duration d) {
-  auto ms = std::chrono::ceil<std::chrono::milliseconds>(d).count();
-  return static_cast<int>(std::max<long long>(ms, 0));
+std::chrono::steady_clock::duration NotNegative(std::chrono::steady_clock::duration d) {
+  return std::max(d, std::chrono::steady_clock::duration::zero());
 }
 
 }  // namespace
@@ -34,18 +33,37 @@ std::string HexBytes(const std::vector<std::uint8_t>& bytes) {
   return text;
 }
 
-int LineServer::PollTimeoutMs(Clock::time_point now) const {
-  int timeout = options_.idlePollMs;
+LineServer::Clock::duration LineServer::PollTimeout(Clock::time_point now) const {
+  // To the nanosecond, not the millisecond: at a line rate a character is
+  // about a millisecond, and rounding every wait up would stretch the reply.
+  Clock::duration timeout = std::chrono::milliseconds(options_.idlePollMs);
   if (slave_.MidFrame()) {
-    timeout = std::min(timeout, CeilMs(lastByte_ + std::chrono::milliseconds(options_.gapMs) - now));
+    timeout = std::min(timeout, NotNegative(lastByte_ + std::chrono::milliseconds(options_.gapMs) - now));
   }
-  for (const Pending& p : pending_) timeout = std::min(timeout, CeilMs(p.due - now));
+  for (const Pending& p : pending_) timeout = std::min(timeout, NotNegative(ByteDue(p, p.sent) - now));
   return timeout;
 }
 
+std::chrono::nanoseconds CharacterTime(int lineRate) {
+  if (lineRate <= 0) return std::chrono::nanoseconds(0);
+  return std::chrono::nanoseconds(10LL * 1000 * 1000 * 1000 / lineRate);
+}
+
+LineServer::Clock::time_point LineServer::ByteDue(const Pending& p, std::size_t index) const {
+  return p.due + CharacterTime(options_.lineRate) * static_cast<long long>(index);
+}
+
 void LineServer::Schedule(const std::vector<ReplyChunk>& chunks, Clock::time_point requestEnd) {
+  const auto character = CharacterTime(options_.lineRate);
   for (const ReplyChunk& chunk : chunks) {
-    pending_.push_back({requestEnd + std::chrono::milliseconds(chunk.delayMs), chunk.bytes});
+    Clock::time_point due = requestEnd + std::chrono::milliseconds(chunk.delayMs);
+    if (options_.lineRate > 0 && !chunk.bytes.empty()) {
+      // One byte at a time once the line is free; the first is complete one character later.
+      const Clock::time_point start = std::max(due, replyOnLineUntil_);
+      due = start + character;
+      replyOnLineUntil_ = start + character * static_cast<long long>(chunk.bytes.size());
+    }
+    pending_.push_back({due, chunk.bytes, 0});
   }
   // Stable, so two chunks due together keep their order.
   std::stable_sort(pending_.begin(), pending_.end(),
@@ -68,7 +86,10 @@ bool LineServer::ReadAvailable(std::string& error) {
   ssize_t got = read(fd_, buffer, sizeof buffer);
   if (got > 0) {
     lastByte_ = Clock::now();
-    Schedule(slave_.Receive({buffer, static_cast<std::size_t>(got)}), lastByte_);
+    // With a line rate the request is all there only after its time on the line.
+    requestOnLineUntil_ = std::max(lastByte_, requestOnLineUntil_) +
+                          CharacterTime(options_.lineRate) * static_cast<long long>(got);
+    Schedule(slave_.Receive({buffer, static_cast<std::size_t>(got)}), requestOnLineUntil_);
     TraceNewRequests();
     return true;
   }
@@ -82,26 +103,36 @@ bool LineServer::ReadAvailable(std::string& error) {
   return true;
 }
 
+bool LineServer::WriteBytes(const std::uint8_t* bytes, std::size_t count, std::string& error) {
+  std::size_t sent = 0;
+  while (sent < count) {
+    ssize_t n = write(fd_, bytes + sent, count - sent);
+    if (n > 0) {
+      sent += static_cast<std::size_t>(n);
+      continue;
+    }
+    if (n < 0 && errno != EAGAIN && errno != EINTR) {
+      if (errno == EIO) return true;  // nobody listening: the reply is lost
+      error = std::string("write failed: ") + std::strerror(errno);
+      return false;
+    }
+    pollfd out{fd_, POLLOUT, 0};
+    if (poll(&out, 1, kWriteWaitMs) == 0) return true;  // line stuck: give the reply up
+  }
+  return true;
+}
+
 bool LineServer::SendDue(std::string& error) {
   auto now = Clock::now();
-  while (!pending_.empty() && pending_.front().due <= now) {
-    const std::vector<std::uint8_t>& bytes = pending_.front().bytes;
-    if (options_.trace) *options_.trace << "<- " << HexBytes(bytes) << std::endl;
-    std::size_t sent = 0;
-    while (sent < bytes.size()) {
-      ssize_t n = write(fd_, bytes.data() + sent, bytes.size() - sent);
-      if (n > 0) {
-        sent += static_cast<std::size_t>(n);
-        continue;
-      }
-      if (n < 0 && errno != EAGAIN && errno != EINTR) {
-        if (errno == EIO) break;  // nobody listening: the reply is lost
-        error = std::string("write failed: ") + std::strerror(errno);
-        return false;
-      }
-      pollfd out{fd_, POLLOUT, 0};
-      if (poll(&out, 1, kWriteWaitMs) == 0) break;  // line stuck: give the reply up
-    }
+  while (!pending_.empty() && ByteDue(pending_.front(), pending_.front().sent) <= now) {
+    Pending& p = pending_.front();
+    if (options_.trace && p.sent == 0) *options_.trace << "<- " << HexBytes(p.bytes) << std::endl;
+    // Without a line rate all bytes are due together; with one, those whose time has come.
+    std::size_t end = p.sent;
+    while (end < p.bytes.size() && (options_.lineRate == 0 || ByteDue(p, end) <= now)) ++end;
+    if (!WriteBytes(p.bytes.data() + p.sent, end - p.sent, error)) return false;
+    p.sent = end;
+    if (p.sent < p.bytes.size()) break;
     pending_.erase(pending_.begin());
   }
   return true;
@@ -110,7 +141,9 @@ bool LineServer::SendDue(std::string& error) {
 bool LineServer::Serve(const std::atomic<bool>& stop, std::string& error) {
   while (!stop.load()) {
     pollfd in{fd_, POLLIN, 0};
-    int ready = poll(&in, 1, PollTimeoutMs(Clock::now()));
+    const auto wait = std::chrono::duration_cast<std::chrono::nanoseconds>(PollTimeout(Clock::now()));
+    const timespec timeout{static_cast<time_t>(wait.count() / 1000000000), static_cast<long>(wait.count() % 1000000000)};
+    int ready = ppoll(&in, 1, &timeout, nullptr);
     if (ready < 0 && errno != EINTR) {
       error = std::string("poll failed: ") + std::strerror(errno);
       return false;
@@ -127,7 +160,7 @@ bool LineServer::Serve(const std::atomic<bool>& stop, std::string& error) {
     }
     auto now = Clock::now();
     if (slave_.MidFrame() && now - lastByte_ >= std::chrono::milliseconds(options_.gapMs)) {
-      Schedule(slave_.LineIdle(), now);
+      Schedule(slave_.LineIdle(), std::max(now, requestOnLineUntil_));
       TraceNewRequests();
     }
     if (!SendDue(error)) return false;

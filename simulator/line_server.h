@@ -20,7 +20,14 @@ struct LineServerOptions {
   // How often the stop flag is looked at while the line is quiet.
   int idlePollMs = 50;
   std::ostream* trace = nullptr;  // "-> request" / "<- reply chunk" in hex
+  // Baud rate of the line to emulate, 0 for none. A pty moves bytes at once;
+  // with a rate, a request counts as arrived only after its bytes' time on
+  // the line, and reply bytes go out one by one, 10 bits each.
+  int lineRate = 0;
 };
+
+// Time one character of 10 bits takes at `lineRate` baud.
+std::chrono::nanoseconds CharacterTime(int lineRate);
 
 class LineServer {
  public:
@@ -34,21 +41,27 @@ class LineServer {
  private:
   using Clock = std::chrono::steady_clock;
   struct Pending {
-    Clock::time_point due;
+    Clock::time_point due;  // when the first byte goes out (is complete, with a line rate)
     std::vector<std::uint8_t> bytes;
+    std::size_t sent = 0;
   };
 
-  int PollTimeoutMs(Clock::time_point now) const;
+  Clock::duration PollTimeout(Clock::time_point now) const;
   bool ReadAvailable(std::string& error);
   void Schedule(const std::vector<ReplyChunk>& chunks, Clock::time_point requestEnd);
   bool SendDue(std::string& error);
   void TraceNewRequests();
+  // With a line rate: when byte `index` of `p` has crossed the line.
+  Clock::time_point ByteDue(const Pending& p, std::size_t index) const;
+  bool WriteBytes(const std::uint8_t* bytes, std::size_t count, std::string& error);
 
   RtuSlave& slave_;
   int fd_;
   LineServerOptions options_;
   std::vector<Pending> pending_;
   Clock::time_point lastByte_{};
+  Clock::time_point requestOnLineUntil_{};  // line rate: the last received byte's emulated arrival
+  Clock::time_point replyOnLineUntil_{};    // line rate: the last scheduled reply byte's
   long long tracedRequests_ = 0;
 };
 

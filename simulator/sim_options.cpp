@@ -41,6 +41,8 @@ const std::vector<NumberOption>& NumberOptions() {
       {"--delay-ms", 0, 60000, [](SimOptions& o, int v) { o.faults.delayMs = v; }},
       {"--split-ms", 0, 60000, [](SimOptions& o, int v) { o.faults.splitMs = v; }},
       {"--latency-ms", 0, 60000, [](SimOptions& o, int v) { o.slave.baseLatencyMs = v; }},
+      {"--turnaround-ms", 0, 60000, [](SimOptions& o, int v) { o.slave.baseLatencyMs = v; }},
+      {"--line-rate", 50, 4000000, [](SimOptions& o, int v) { o.lineRate = v; }},
   };
   return table;
 }
@@ -166,6 +168,11 @@ Line:
   --path-file FILE     also write the served device path into FILE
   --no-trailing-byte   end replies at the CRC (for standard Modbus masters)
   --latency-ms N       time before a reply starts (default 5)
+  --turnaround-ms N    the same: the switch's own delay before it replies
+  --line-rate BAUD     behave like a line at BAUD (e.g. 9600): a request counts
+                       as arrived after its time on the line, and reply bytes
+                       go out one by one, 10 bits each (default: as fast as
+                       the pty takes them)
   --trace              print requests (->) and replies (<-) in hex on stderr
 Switch:
   --model 16|12        16 ports (model code 15, default) or 12 (model code 5)

@@ -19,6 +19,7 @@ struct SimOptions {
   std::vector<std::pair<int, PortScenario>> ports;  // over DefaultPortScenarios
   RtuSlaveOptions slave;
   PeriodicFaults faults;
+  int lineRate = 0;  // baud rate the pty emulates, 0 for none
   bool trace = false;
 };
 

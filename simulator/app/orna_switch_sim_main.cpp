@@ -85,6 +85,7 @@ int main(int argc, char** argv) {
 
   orna::switchsim::LineServerOptions serverOptions;
   if (options.trace) serverOptions.trace = &std::cerr;
+  serverOptions.lineRate = options.lineRate;
   orna::switchsim::LineServer server(slave, fd, serverOptions);
   bool served = server.Serve(gStop, error);
   if (options.device.empty()) {

@@ -32,6 +32,12 @@ dialogs|dialogs/settings_dialog.h|yes
 dialogs|session/app_context.h|yes
 dialogs|main_window/main_dialog.h|no
 dialogs|ui/sim/sim_host.h|no
+settings|settings/settings_table.h|yes
+settings|ui/window.h|no
+ornactl|config_file/config_file_io.h|yes
+ornactl|ui/window.h|no
+ornactl|session/app_context.h|no
+ornactl|dialogs/settings_dialog.h|no
 main_window|main_window/main_dialog.h|yes
 main_window|ui/qt/qt_host.h|no
 TABLE

@@ -58,6 +58,18 @@ TEST(SimOptions, ModelCodeOverridesModelInEitherOrder) {
   }
 }
 
+TEST(SimOptions, LineRateAndTurnaround) {
+  SimOptions options;
+  std::string error;
+  EXPECT_EQ(options.lineRate, 0);  // a pty moves bytes at once unless told
+  ASSERT_EQ(ParseSimOptions({"--line-rate", "9600", "--turnaround-ms", "7"}, options, error), ParseOutcome::Run)
+      << error;
+  EXPECT_EQ(options.lineRate, 9600);
+  EXPECT_EQ(options.slave.baseLatencyMs, 7);
+  EXPECT_NE(SimUsage().find("--line-rate BAUD"), std::string::npos);
+  EXPECT_NE(SimUsage().find("--turnaround-ms N"), std::string::npos);
+}
+
 TEST(SimOptions, Help) {
   SimOptions options;
   std::string error;
@@ -81,7 +93,8 @@ INSTANTIATE_TEST_SUITE_P(
                       Args{"--firmware", "20"}, Args{"--firmware", "15"}, Args{"--drop-every", "0"},
                       Args{"--delay-ms", "-1"}, Args{"--port", "17:up"}, Args{"--port", "up"},
                       Args{"--port", "3:sideways"}, Args{"--port", "3:code=16"}, Args{"--port", "3:"},
-                      Args{"--model", "12", "--port", "13:up"}));
+                      Args{"--model", "12", "--port", "13:up"}, Args{"--line-rate", "0"},
+                      Args{"--line-rate", "9600baud"}, Args{"--line-rate"}, Args{"--turnaround-ms", "-5"}));
 
 struct ScenarioCase {
   const char* words;

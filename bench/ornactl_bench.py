@@ -1,0 +1,173 @@
+#!/usr/bin/env python3
+"""ornactl against the line's own time and against mbpoll, run by hand.
+
+Starts orna-switch-sim with a line-rate emulation (--line-rate, default
+9600 baud; --turnaround-ms, default 5) on a pseudo-terminal and times
+`ornactl status`, `backup` and `restore` (with its read-back), each as a
+whole program run, many times. Two references:
+
+- the wire time: every request and reply byte at 10 bits, plus one
+  turnaround of the switch per request;
+- mbpoll (Debian package mbpoll) doing the same requests, one invocation per
+  block, polling once (-1), quiet (-q), against a second simulated switch
+  without the trailing byte after the CRC, which a standard master does not
+  expect (so its wire time is one byte shorter per reply).
+
+    bench/ornactl_bench.py [build-dir] [--runs 30] [--model 16] [--line-rate 9600] [--turnaround-ms 5]
+                           [--backup-dir DIR]
+
+Prints minimum and median milliseconds per command. A release build gives
+the figures that matter: cmake -B build-rel -DCMAKE_BUILD_TYPE=Release.
+"""
+import argparse
+import os
+import shutil
+import statistics
+import subprocess
+import sys
+import tempfile
+import time
+
+PORT_STATUS, TRUNK_STATUS, IDENT = 1001, 1129, 1131
+
+
+def read(first, count):
+    return ("read", first, count)
+
+
+def write(first, count):
+    return ("write", first, count)
+
+
+def request_bytes(kind, count):
+    # Unit, function, register, count, CRC; a write adds the byte count and the values.
+    return 8 if kind == "read" else 9 + 2 * count
+
+
+def reply_bytes(kind, count, trailing):
+    # Unit, function, byte count, values, CRC; a write's echo is 8 bytes.
+    return (5 + 2 * count if kind == "read" else 8) + trailing
+
+
+def wire_ms(transactions, line_rate, turnaround_ms, trailing):
+    total = sum(request_bytes(k, c) + reply_bytes(k, c, trailing) for k, _, c in transactions)
+    return total * 10 * 1000 / line_rate + turnaround_ms * len(transactions)
+
+
+def start_simulator(bindir, extra):
+    folder = tempfile.mkdtemp(prefix="ornactl-bench-")
+    path_file = os.path.join(folder, "path")
+    sim = subprocess.Popen([os.path.join(bindir, "orna-switch-sim"), "--path-file", path_file] + extra,
+                           stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    deadline = time.monotonic() + 10
+    while time.monotonic() < deadline:
+        if os.path.exists(path_file):
+            with open(path_file) as f:
+                path = f.read().strip()
+            if path:
+                shutil.rmtree(folder, ignore_errors=True)
+                return sim, path
+        if sim.poll() is not None:
+            break
+        time.sleep(0.02)
+    sim.kill()
+    sys.exit("orna-switch-sim did not start")
+
+
+def timed(command_lists, runs):
+    """Milliseconds for running the command lists one after another, `runs` times."""
+    times = []
+    for _ in range(runs):
+        start = time.perf_counter()
+        for command in command_lists:
+            result = subprocess.run(command, stdout=subprocess.DEVNULL, stderr=subprocess.PIPE, text=True)
+            if result.returncode != 0:
+                sys.exit(f"{' '.join(command)} failed ({result.returncode}): {result.stderr.strip()}")
+        times.append((time.perf_counter() - start) * 1000)
+    return min(times), statistics.median(times)
+
+
+def record_values(path):
+    """The three blocks a restore writes, from a 74-byte configuration file."""
+    data = open(path, "rb").read()
+    word = lambda offset: data[offset] | data[offset + 1] << 8
+    ports = [word(28 + 2 * i) for i in range(16)]
+    relay = [word(68) & 7, word(70), word(60), word(62)]
+    return ports, relay, [word(64), word(66)]
+
+
+def main():
+    parser = argparse.ArgumentParser()
+    parser.add_argument("build", nargs="?", default="build-rel")
+    parser.add_argument("--runs", type=int, default=30)
+    parser.add_argument("--model", default="16", choices=["16", "12"])
+    parser.add_argument("--line-rate", type=int, default=9600)
+    parser.add_argument("--turnaround-ms", type=int, default=5)
+    parser.add_argument("--backup-dir", help="where backup writes (default: a new folder in the system's temp folder);"
+                        " /dev/shm leaves out flushing the file to disk")
+    args = parser.parse_args()
+    bindir = os.path.join(args.build, "bin")
+    ornactl = os.path.join(bindir, "ornactl")
+    ports = 16 if args.model == "16" else 12
+    line = ["--model", args.model, "--line-rate", str(args.line_rate), "--turnaround-ms", str(args.turnaround_ms)]
+
+    sim, device = start_simulator(bindir, line)
+    mbpoll = shutil.which("mbpoll")
+    plain_sim, plain_device = start_simulator(bindir, line + ["--no-trailing-byte"]) if mbpoll else (None, None)
+    work = tempfile.mkdtemp(prefix="ornactl-bench-files-")
+    try:
+        saved = os.path.join(work, "switch.onc")
+        subprocess.run([ornactl, "-p", device, "backup", saved], check=True, stdout=subprocess.DEVNULL)
+        port_values, relay_values, qos_values = record_values(saved)
+
+        identify = [read(IDENT, 4)]
+        settings_reads = [read(1, 16), read(132, 4), read(150, 2)]
+        commands = {
+            "status": (["status"], identify + [read(PORT_STATUS, ports), read(TRUNK_STATUS, 2)]),
+            "backup": (["backup", os.path.join(args.backup_dir or work, f"ornactl-bench-{os.getpid()}.onc")],
+                       identify + settings_reads),
+            "restore": (["restore", saved], identify + [write(1, 16), write(132, 4), write(150, 2)] + settings_reads),
+        }
+        values = {1: port_values, 132: relay_values, 150: qos_values}
+
+        def mbpoll_command(kind, first, count):
+            base = [mbpoll, "-m", "rtu", "-b", str(args.line_rate), "-P", "none", "-a", "1", "-q", "-1",
+                    "-r", str(first)]
+            if kind == "read":
+                return base + ["-c", str(count), plain_device]
+            return base + [plain_device] + [str(v) for v in values[first][:count]]
+
+        print(f"orna-switch-sim --model {args.model} --line-rate {args.line_rate} --turnaround-ms {args.turnaround_ms};"
+              f" {args.runs} runs each; milliseconds")
+        header = f"{'command':<8} {'requests':>8} {'wire':>7} {'ornactl min/median':>19} {'x wire':>13}"
+        if mbpoll:
+            header += f" {'mbpoll wire':>11} {'mbpoll min/median':>18} {'x wire':>13}"
+        print(header)
+        for name, (ornactl_args, transactions) in commands.items():
+            wire = wire_ms(transactions, args.line_rate, args.turnaround_ms, 1)
+            best, middle = timed([[ornactl, "-p", device] + ornactl_args], args.runs)
+            row = (f"{name:<8} {len(transactions):>8} {wire:>7.1f} {best:>9.1f} / {middle:>7.1f}"
+                   f" {best / wire:>5.2f} / {middle / wire:>5.2f}")
+            if mbpoll:
+                plain_wire = wire_ms(transactions, args.line_rate, args.turnaround_ms, 0)
+                mb_best, mb_middle = timed([mbpoll_command(*t) for t in transactions], args.runs)
+                row += (f" {plain_wire:>11.1f} {mb_best:>8.1f} / {mb_middle:>7.1f}"
+                        f" {mb_best / plain_wire:>5.2f} / {mb_middle / plain_wire:>5.2f}")
+            print(row)
+        if not mbpoll:
+            print("mbpoll is not installed (apt-get install mbpoll): no comparison")
+    finally:
+        shutil.rmtree(work, ignore_errors=True)
+        if args.backup_dir:
+            try:
+                os.remove(os.path.join(args.backup_dir, f"ornactl-bench-{os.getpid()}.onc"))
+            except OSError:
+                pass
+        for process in (sim, plain_sim):
+            if process is not None:
+                process.terminate()
+                process.wait(timeout=5)
+
+
+if __name__ == "__main__":
+    main()

@@ -1,0 +1,188 @@
+// backup and restore: the switch's settings to a file and back, the file
+// being the same record the configurator's Save As and Download use.
+#include <cstdio>
+#include <string>
+
+#include "image/register_map.h"
+#include "image/register_rules.h"
+#include "ornactl/commands.h"
+#include "ornactl/configuration.h"
+#include "ornactl/exit_codes.h"
+#include "ornactl/json_writer.h"
+#include "settings/settings_table.h"
+
+namespace orna::ctl {
+namespace {
+
+constexpr std::uint16_t kSaveCommand = 1;
+
+std::string Hex4(std::uint16_t value) {
+  char text[8];
+  std::snprintf(text, sizeof text, "0x%04X", value);
+  return text;
+}
+
+std::string ModelName(int modelCode) { return std::string(settings::ModelName(modelCode)); }
+
+std::string ModelWithCode(int modelCode) {
+  const std::string name = ModelName(modelCode);
+  return (name.empty() ? "an unknown model" : name) + " (model code " + std::to_string(modelCode) + ")";
+}
+
+// A register that read back differently, and the settings that show it.
+struct Mismatch {
+  int reg = 0;
+  std::uint16_t written = 0;
+  std::uint16_t read = 0;
+  struct Change {
+    std::string name;
+    std::string written;
+    std::string read;
+  };
+  std::vector<Change> changes;
+};
+
+std::vector<Mismatch> CompareReadBack(int modelCode, const std::vector<RegisterBlock>& blocks,
+                                      const settings::RegisterValues& received) {
+  std::vector<Mismatch> mismatches;
+  for (const RegisterBlock& block : blocks) {
+    for (std::size_t i = 0; i < block.values.size(); ++i) {
+      const int reg = block.first + static_cast<int>(i);
+      const std::uint16_t read = settings::RegisterOf(received, reg);
+      if (read == block.values[i]) continue;
+      Mismatch mismatch{reg, block.values[i], read, {}};
+      for (const settings::Setting& setting : settings::SettingsTable(modelCode)) {
+        if (setting.reg != reg) continue;
+        const std::string before = settings::ReadSetting(setting, mismatch.written).word;
+        const std::string after = settings::ReadSetting(setting, read).word;
+        if (before != after) mismatch.changes.push_back({setting.name, before, after});
+      }
+      mismatches.push_back(std::move(mismatch));
+    }
+  }
+  return mismatches;
+}
+
+std::string MismatchLine(const Mismatch& mismatch) {
+  std::string line = "register " + std::to_string(mismatch.reg) + ": wrote " + Hex4(mismatch.written) +
+                     ", read back " + Hex4(mismatch.read);
+  std::string changes;
+  for (const Mismatch::Change& change : mismatch.changes) {
+    changes += (changes.empty() ? "" : ", ") + change.name + " " + change.written + " -> " + change.read;
+  }
+  return line + " (" + (changes.empty() ? std::string("bits no setting names") : changes) + ")";
+}
+
+int CountRegisters(const std::vector<RegisterBlock>& blocks) {
+  int count = 0;
+  for (const RegisterBlock& block : blocks) count += static_cast<int>(block.values.size());
+  return count;
+}
+
+}  // namespace
+
+int RunBackup(const CommandEnv& env) {
+  const std::string& path = env.invocation.operands[0];
+  auto line = env.MakeLine();
+  if (Outcome failed = env.Connect(*line, true)) return env.Report(*failed);
+  ConfigFileRecord record;
+  if (Outcome failed = ReadSwitchSettings(*line, record)) return env.Report(*failed);
+  if (Outcome failed = SaveConfigFile(path, record)) return env.Report(*failed);
+
+  const SwitchImage& image = line->Image();
+  if (env.invocation.json) {
+    JsonWriter json;
+    json.BeginObject()
+        .String("file", path)
+        .String("model", ModelName(image.ModelCode))
+        .Number("model_code", image.ModelCode)
+        .String("firmware", FirmwareVersionText(image.FirmwareCode))
+        .Number("firmware_code", image.FirmwareCode)
+        .Number("unit", image.SlaveAddress)
+        .Number("bytes", static_cast<long long>(kConfigFileSize))
+        .EndObject();
+    env.context.out << json.Text();
+  } else {
+    env.context.out << "backed up " << ModelName(image.ModelCode) << " at unit " << int{image.SlaveAddress}
+                    << " on " << line->Where() << " to " << path << "\n";
+  }
+  return kExitDone;
+}
+
+int RunRestore(const CommandEnv& env) {
+  const std::string& path = env.invocation.operands[0];
+  // The file first: a file that cannot be used costs no time on the line.
+  ConfigFileRecord record;
+  if (Outcome failed = LoadConfigFile(path, record)) return env.Report(*failed);
+
+  auto line = env.MakeLine();
+  if (Outcome failed = env.Connect(*line, true)) return env.Report(*failed);
+  const SwitchImage& image = line->Image();
+  // As the configurator's Download: only into a switch of the file's model.
+  if (record.ModelCode != image.ModelCode) {
+    return env.Report({kExitDisagrees, path + " is for " + ModelWithCode(record.ModelCode) + ", but the switch at unit " +
+                                           std::to_string(image.SlaveAddress) + " is " +
+                                           ModelWithCode(image.ModelCode) + "; nothing written"});
+  }
+
+  const std::vector<RegisterBlock> blocks = BlocksToWrite(record);
+  for (const RegisterBlock& block : blocks) {
+    if (Outcome failed = line->WriteBlock(block.first, block.values)) return env.Report(*failed);
+  }
+  for (const RegisterBlock& block : blocks) {
+    if (Outcome failed = line->Read(block.first, static_cast<int>(block.values.size()))) {
+      return env.Report(*failed);
+    }
+  }
+  const std::vector<Mismatch> mismatches = CompareReadBack(image.ModelCode, blocks, line->Received());
+
+  bool saved = false;
+  if (mismatches.empty() && env.invocation.save) {
+    if (Outcome failed = line->WriteOne(kRegSaveNvm, kSaveCommand)) {
+      failed->message = "the settings were written and read back, but not saved: " + failed->message;
+      return env.Report(*failed);
+    }
+    saved = true;
+  }
+
+  if (env.invocation.json) {
+    JsonWriter json;
+    json.BeginObject()
+        .String("file", path)
+        .String("model", ModelName(image.ModelCode))
+        .Number("model_code", image.ModelCode)
+        .Number("unit", image.SlaveAddress)
+        .Number("registers_written", CountRegisters(blocks));
+    json.BeginArray("mismatches");
+    for (const Mismatch& mismatch : mismatches) {
+      json.BeginObject().Number("register", mismatch.reg).Number("written", mismatch.written).Number("read", mismatch.read);
+      json.BeginArray("settings");
+      for (const Mismatch::Change& change : mismatch.changes) {
+        json.BeginObject().String("name", change.name).String("written", change.written).String("read", change.read);
+        json.EndObject();
+      }
+      json.EndArray().EndObject();
+    }
+    json.EndArray();
+    json.Bool("saved", saved);
+    json.EndObject();
+    env.context.out << json.Text();
+  } else {
+    for (const Mismatch& mismatch : mismatches) env.context.out << MismatchLine(mismatch) << "\n";
+    if (mismatches.empty()) {
+      env.context.out << "restored " << path << " into " << ModelName(image.ModelCode) << " at unit "
+                      << int{image.SlaveAddress} << " on " << line->Where() << ": " << CountRegisters(blocks)
+                      << " registers written and read back; "
+                      << (saved ? "saved to non-volatile memory" : "not saved (--save saves)") << "\n";
+    }
+  }
+  if (!mismatches.empty()) {
+    const std::size_t n = mismatches.size();
+    return env.Report({kExitDisagrees, std::to_string(n) + (n == 1 ? " register reads" : " registers read") +
+                                           " back differently from " + path +
+                                           (env.invocation.save ? "; not saved" : "")});
+  }
+  return kExitDone;
+}
+
+}  // namespace orna::ctl

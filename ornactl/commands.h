@@ -1,0 +1,33 @@
+#pragma once
+// The commands, each given the parsed command line and the context; each
+// returns the exit code, having written its data and any message.
+
+#include <memory>
+
+#include "ornactl/invocation.h"
+#include "ornactl/ornactl.h"
+#include "ornactl/switch_line.h"
+
+namespace orna::ctl {
+
+struct CommandEnv {
+  const Invocation& invocation;
+  Context& context;
+
+  // Writes "ornactl: <message>" on the error stream; returns its exit code.
+  int Report(const Failure& failure) const;
+  // A line to the switch as the global options describe it, not yet open.
+  std::unique_ptr<SwitchLine> MakeLine() const;
+  // Opens the line and identifies the switch; with `knownModel`, also
+  // refuses a model code no ORNA switch has.
+  Outcome Connect(SwitchLine& line, bool knownModel) const;
+};
+
+int RunIdentify(const CommandEnv& env);
+int RunStatus(const CommandEnv& env);
+int RunBackup(const CommandEnv& env);
+int RunRestore(const CommandEnv& env);
+int RunShow(const CommandEnv& env);
+int RunDiff(const CommandEnv& env);
+
+}  // namespace orna::ctl

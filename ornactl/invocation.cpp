@@ -1,0 +1,239 @@
+#include "ornactl/invocation.h"
+
+#include <algorithm>
+#include <charconv>
+#include <optional>
+#include <string_view>
+
+namespace orna::ctl {
+namespace {
+
+struct CommandInfo {
+  Command command;
+  const char* name;
+  int operands;
+  const char* synopsis;  // after "ornactl [options] "
+  const char* text;      // what it does, for its --help
+};
+
+constexpr CommandInfo kCommands[] = {
+    {Command::Identify, "identify", 0, "identify",
+     "Identifies the switch: model, firmware and the unit address it answers at.\n"},
+    {Command::Status, "status", 0, "status",
+     "Reads the live status: each port's link, speed, duplex, signal code and fault;\n"
+     "the active trunk groups; the fault relay and the fault condition.\n"},
+    {Command::Backup, "backup", 1, "backup FILE.onc",
+     "Reads the switch's settings and writes them to FILE.onc, the same 74-byte\n"
+     "record as the configurator's Save As. The file is replaced only once the\n"
+     "new one is complete; FILE must end in .onc.\n"},
+    {Command::Restore, "restore", 1, "restore FILE.onc [--save]",
+     "Writes the settings of FILE.onc into the switch, reads them back and\n"
+     "compares. A file of the other model is refused before anything is written.\n"
+     "Every register that reads back differently is named, and the exit code is 1.\n"
+     "The switch's Modbus address is not changed. Without --save the settings are\n"
+     "lost when the switch is powered off; with --save they are then saved to its\n"
+     "non-volatile memory (not after a mismatch) and the acknowledgement checked.\n"},
+    {Command::Show, "show", 1, "show FILE.onc",
+     "Shows the settings in FILE.onc by name, with the words the dialogs use.\n"
+     "Needs no switch.\n"},
+    {Command::Diff, "diff", 2, "diff A B",
+     "Compares two configurations; A and B are each a .onc file or the word\n"
+     "'switch' (read live). Prints each setting that differs with both values;\n"
+     "exit code 0 when they are equal, 1 when they differ.\n"},
+};
+
+const CommandInfo* FindCommand(std::string_view name) {
+  for (const CommandInfo& info : kCommands) {
+    if (name == info.name) return &info;
+  }
+  return nullptr;
+}
+
+const CommandInfo* InfoOf(Command command) {
+  for (const CommandInfo& info : kCommands) {
+    if (info.command == command) return &info;
+  }
+  return nullptr;
+}
+
+bool ParseNumber(std::string_view text, int low, int high, int& value) {
+  int parsed = 0;
+  const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), parsed);
+  if (text.empty() || ec != std::errc{} || end != text.data() + text.size() || parsed < low ||
+      parsed > high) {
+    return false;
+  }
+  value = parsed;
+  return true;
+}
+
+struct NumberOption {
+  const char* name;
+  int low;
+  int high;
+  const char* unit;
+};
+
+constexpr NumberOption kUnit{"--unit", 1, 247, ""};
+constexpr NumberOption kTimeout{"--timeout", 1, 60000, " (milliseconds)"};
+constexpr NumberOption kRetries{"--retries", 0, 20, ""};
+
+}  // namespace
+
+const char* CommandName(Command command) {
+  const CommandInfo* info = InfoOf(command);
+  return info == nullptr ? "" : info->name;
+}
+
+bool ParseInvocation(const std::vector<std::string>& args, Invocation& out, std::string& error) {
+  bool optionsEnded = false;
+  for (std::size_t i = 0; i < args.size(); ++i) {
+    const std::string& arg = args[i];
+    if (!optionsEnded && arg.size() > 1 && arg[0] == '-') {
+      if (arg == "--") {
+        optionsEnded = true;
+        continue;
+      }
+      // "--name=value" or "--name value" (and "-p value").
+      std::string name = arg;
+      std::optional<std::string> inlineValue;
+      if (const auto equals = arg.find('='); arg.rfind("--", 0) == 0 && equals != std::string::npos) {
+        name = arg.substr(0, equals);
+        inlineValue = arg.substr(equals + 1);
+      }
+      auto takeValue = [&](std::string& value) {
+        if (inlineValue) {
+          value = *inlineValue;
+          return true;
+        }
+        if (i + 1 >= args.size()) {
+          error = name + " needs a value";
+          return false;
+        }
+        value = args[++i];
+        return true;
+      };
+      auto takeNumber = [&](const NumberOption& option, int& target) {
+        std::string value;
+        if (!takeValue(value)) return false;
+        if (!ParseNumber(value, option.low, option.high, target)) {
+          error = std::string(option.name) + " takes a number from " + std::to_string(option.low) +
+                  " to " + std::to_string(option.high) + option.unit + ", not '" + value + "'";
+          return false;
+        }
+        return true;
+      };
+      auto noValue = [&]() {
+        if (!inlineValue) return true;
+        error = name + " takes no value";
+        return false;
+      };
+
+      if (name == "-h" || name == "--help") {
+        if (!noValue()) return false;
+        out.help = true;
+      } else if (name == "--json") {
+        if (!noValue()) return false;
+        out.json = true;
+      } else if (name == "--save") {
+        if (!noValue()) return false;
+        out.save = true;
+      } else if (name == "-p" || name == "--port") {
+        if (!takeValue(out.port)) return false;
+        if (out.port.empty()) {
+          error = name + " needs a port: COM1 to COM4 or a device path";
+          return false;
+        }
+      } else if (name == "--unit") {
+        int unit = 0;
+        if (!takeNumber(kUnit, unit)) return false;
+        out.unit = unit;
+      } else if (name == "--timeout") {
+        if (!takeNumber(kTimeout, out.timeoutMs)) return false;
+      } else if (name == "--retries") {
+        if (!takeNumber(kRetries, out.retries)) return false;
+      } else {
+        error = "unknown option '" + arg + "'";
+        return false;
+      }
+      continue;
+    }
+    if (out.command == Command::None) {
+      const CommandInfo* info = FindCommand(arg);
+      if (info == nullptr) {
+        error = "unknown command '" + arg + "'";
+        return false;
+      }
+      out.command = info->command;
+    } else {
+      out.operands.push_back(arg);
+    }
+  }
+
+  if (out.help) return true;
+  if (out.command == Command::None) {
+    error = "no command given";
+    return false;
+  }
+  const CommandInfo& info = *InfoOf(out.command);
+  if (static_cast<int>(out.operands.size()) != info.operands) {
+    error = info.operands == 0 ? std::string(info.name) + " takes no arguments, not '" + out.operands.front() + "'"
+                               : std::string(info.name) + " expects: " + info.synopsis;
+    return false;
+  }
+  if (out.save && out.command != Command::Restore) {
+    error = "--save belongs to restore";
+    return false;
+  }
+  if (out.command == Command::Backup && !out.operands[0].ends_with(".onc")) {
+    error = "the backup file's name must end in .onc, not '" + out.operands[0] + "'";
+    return false;
+  }
+  return true;
+}
+
+std::string Usage() {
+  std::string text =
+      "Usage: ornactl [-p PORT] [--unit N] [--timeout MS] [--retries N] [--json] COMMAND ...\n"
+      "\n"
+      "Identifies, watches, backs up, restores and compares an ORNA16 or ORNA12 switch\n"
+      "over its serial line (Modbus RTU, 9600 baud, 8N1), as fast as the line allows.\n"
+      "\n"
+      "Commands:\n";
+  for (const CommandInfo& info : kCommands) {
+    std::string line = "  " + std::string(info.synopsis);
+    line.resize(std::max<std::size_t>(line.size() + 1, 30), ' ');
+    const std::string_view first(info.text, std::string_view(info.text).find('\n'));
+    text += line + std::string(first) + "\n";
+  }
+  text +=
+      "\n"
+      "Options:\n"
+      "  -p, --port PORT  COM1..COM4 or a device path (default COM1). COMn is mapped\n"
+      "                   to a device as the configurator does: ORNA_COMn from the\n"
+      "                   environment, else /dev/ttyS0../dev/ttyS3\n"
+      "  --unit N         talk to unit N (1..247); default: identify at unit 0 and\n"
+      "                   use the address the switch answers with\n"
+      "  --timeout MS     wait for a reply this long beyond its time on the line\n"
+      "                   (default 250)\n"
+      "  --retries N      send a request again up to N times when no usable reply\n"
+      "                   came (default 2)\n"
+      "  --json           data as JSON on one line\n"
+      "  -h, --help       this text; 'ornactl COMMAND --help' for one command\n"
+      "\n"
+      "Data goes to standard output, one-line reasons to standard error.\n"
+      "Exit codes: 0 done; 1 the switch or file disagrees (refused, read-back\n"
+      "mismatch, difference, not an ORNA switch); 2 usage, or a file that cannot be\n"
+      "read, written or trusted; 3 the port cannot be opened; 4 no answer.\n";
+  return text;
+}
+
+std::string CommandUsage(Command command) {
+  const CommandInfo* info = InfoOf(command);
+  if (info == nullptr) return Usage();
+  return "Usage: ornactl [options] " + std::string(info->synopsis) + "\n\n" + info->text +
+         "\nGlobal options: -p PORT, --unit N, --timeout MS, --retries N, --json\n"
+         "(see ornactl --help).\n";
+}
+
+}  // namespace orna::ctl

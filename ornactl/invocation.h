@@ -1,0 +1,35 @@
+#pragma once
+// ornactl's command line: global options, one command and its arguments.
+
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace orna::ctl {
+
+enum class Command { None, Identify, Status, Backup, Restore, Show, Diff };
+
+struct Invocation {
+  std::string port = "COM1";     // -p: COM1..COM4 or a device path
+  std::optional<int> unit;       // --unit; none: identify at unit 0 and adopt the answer
+  int timeoutMs = 250;           // --timeout: reply allowance beyond the line time
+  int retries = 2;               // --retries
+  bool json = false;             // --json
+  bool help = false;             // --help, alone or after a command
+  bool save = false;             // restore --save
+  Command command = Command::None;
+  std::vector<std::string> operands;
+};
+
+// Parses the arguments after the program name. False with a one-line
+// reason in `error` for anything it does not understand.
+bool ParseInvocation(const std::vector<std::string>& args, Invocation& out, std::string& error);
+
+// The command's name as typed; empty for None.
+const char* CommandName(Command command);
+
+// `ornactl --help`, and `ornactl COMMAND --help`.
+std::string Usage();
+std::string CommandUsage(Command command);
+
+}  // namespace orna::ctl

@@ -1,0 +1,24 @@
+// ornactl: the switch from the command line (see ornactl --help).
+#include <cstdlib>
+#include <iostream>
+#include <string>
+#include <vector>
+
+#include "link/line_clock.h"
+#include "link/posix_serial_backend.h"
+#include "ornactl/ornactl.h"
+
+int main(int argc, char** argv) {
+  orna::PosixSerialBackend backend;
+  orna::SteadyLineClock clock;
+  orna::ctl::Context context{backend, clock, [](const char* name) { return std::getenv(name); },
+                             std::cout, std::cerr};
+  const int code = orna::ctl::RunOrnactl({argv + 1, argv + argc}, context);
+  std::cout.flush();
+  // Data that could not be written (a closed pipe, a full disk) is a failure.
+  if (!std::cout) {
+    std::cerr << "ornactl: could not write the output\n";
+    return code == 0 ? 2 : code;
+  }
+  return code;
+}

@@ -1,0 +1,54 @@
+#include "ornactl/ornactl.h"
+
+#include "ornactl/commands.h"
+#include "ornactl/exit_codes.h"
+
+namespace orna::ctl {
+
+int CommandEnv::Report(const Failure& failure) const {
+  context.err << "ornactl: " << failure.message << "\n";
+  return failure.exitCode;
+}
+
+std::unique_ptr<SwitchLine> CommandEnv::MakeLine() const {
+  LineOptions options;
+  if (context.getenv) options.ports.ApplyEnvironment(context.getenv);
+  options.port = invocation.port;
+  options.unit = invocation.unit;
+  options.transaction.replyAllowanceMs = invocation.timeoutMs;
+  options.transaction.retries = invocation.retries;
+  return std::make_unique<SwitchLine>(context.backend, context.clock, std::move(options));
+}
+
+Outcome CommandEnv::Connect(SwitchLine& line, bool knownModel) const {
+  if (Outcome failed = line.Open()) return failed;
+  if (Outcome failed = line.Identify()) return failed;
+  if (knownModel) return line.RequireKnownModel();
+  return std::nullopt;
+}
+
+int RunOrnactl(const std::vector<std::string>& args, Context& context) {
+  Invocation invocation;
+  std::string error;
+  if (!ParseInvocation(args, invocation, error)) {
+    context.err << "ornactl: " << error << " (see ornactl --help)\n";
+    return kExitUsage;
+  }
+  if (invocation.help) {
+    context.out << (invocation.command == Command::None ? Usage() : CommandUsage(invocation.command));
+    return kExitDone;
+  }
+  const CommandEnv env{invocation, context};
+  switch (invocation.command) {
+    case Command::Identify: return RunIdentify(env);
+    case Command::Status: return RunStatus(env);
+    case Command::Backup: return RunBackup(env);
+    case Command::Restore: return RunRestore(env);
+    case Command::Show: return RunShow(env);
+    case Command::Diff: return RunDiff(env);
+    case Command::None: break;
+  }
+  return kExitUsage;
+}
+
+}  // namespace orna::ctl

@@ -1,0 +1,152 @@
+#include "ornactl/switch_line.h"
+
+#include <cctype>
+
+#include "image/register_map.h"
+#include "ornactl/exit_codes.h"
+#include "settings/settings_table.h"
+
+namespace orna::ctl {
+namespace {
+
+constexpr int kIdentificationCount = 4;
+
+std::string Range(int reg, int count) {
+  return count == 1 ? "register " + std::to_string(reg)
+                    : "registers " + std::to_string(reg) + "-" + std::to_string(reg + count - 1);
+}
+
+// "COM1".."COM4" in any letter case -> 0..3; -2 for another COMn; -1 for a path.
+int ComIndex(const std::string& port) {
+  if (port.size() < 4) return -1;
+  for (int i = 0; i < 3; ++i) {
+    if (std::toupper(static_cast<unsigned char>(port[i])) != "COM"[i]) return -1;
+  }
+  for (std::size_t i = 3; i < port.size(); ++i) {
+    if (!std::isdigit(static_cast<unsigned char>(port[i]))) return -1;
+  }
+  if (port.size() == 4 && port[3] >= '1' && port[3] < '1' + kComPortCount) return port[3] - '1';
+  return -2;
+}
+
+}  // namespace
+
+int CountingBackend::ReadByte() {
+  const int byte = inner_.ReadByte();
+  if (byte >= 0) ++count_;
+  return byte;
+}
+
+SwitchLine::SwitchLine(SerialBackend& backend, LineClock& clock, LineOptions options)
+    : backend_(backend),
+      clock_(clock),
+      options_(std::move(options)),
+      port_(backend_, options_.ports),
+      link_(port_, image_),
+      decoder_(image_) {}
+
+std::string SwitchLine::Where() const {
+  if (devicePathGiven_) return options_.port;
+  return PortMap::PortName(portIndex_) + " (" + options_.ports.DevicePath(portIndex_) + ")";
+}
+
+std::string SwitchLine::UnitText() const {
+  if (image_.SlaveAddress == 0) return "any unit";
+  return "unit " + std::to_string(image_.SlaveAddress);
+}
+
+Outcome SwitchLine::Open() {
+  const int index = ComIndex(options_.port);
+  if (index == -2) {
+    return Failure{kExitUsage, "unknown port '" + options_.port + "'; use COM1 to COM4 or a device path"};
+  }
+  devicePathGiven_ = index < 0;
+  portIndex_ = devicePathGiven_ ? 0 : index;
+  if (devicePathGiven_) port_.Ports().SetDevicePath(0, options_.port);
+  if (port_.Open(portIndex_, kLineFlags8N1, kBaudIndex9600) == 0) return std::nullopt;
+  OpenError error = port_.LastOpenError();
+  // A path was named as such; calling it COM1 would only confuse.
+  if (devicePathGiven_) error.port.clear();
+  return Failure{kExitPort, error.Describe()};
+}
+
+void SwitchLine::DecodeRegister(int reg, std::uint16_t value) {
+  received_[reg] = value;
+  decoder_.DecodeRegister(reg, value);
+}
+
+void SwitchLine::OnWriteAcknowledged(int reg, std::uint16_t value) {
+  decoder_.OnWriteAcknowledged(reg, value);
+}
+
+Outcome SwitchLine::Transact(const std::string& what, const std::function<int()>& send) {
+  const std::string unit = UnitText();
+  // Bytes discarded before a request are not its answer: count from the send on.
+  const TransactionResult result = orna::Transact(
+      link_, port_, clock_,
+      [&] {
+        const int sent = send();
+        backend_.ResetCount();
+        return sent;
+      },
+      *this, options_.transaction);
+  const std::string tries = std::to_string(result.attempts) + (result.attempts == 1 ? " attempt" : " attempts");
+  switch (result.outcome) {
+    case TransactionOutcome::Answered: return std::nullopt;
+    case TransactionOutcome::Refused:
+      return Failure{kExitDisagrees, "the switch (" + unit + ") refused " + what + " with an exception reply"};
+    case TransactionOutcome::NotSent:
+      return Failure{kExitNoAnswer, "could not send " + what + " on " + Where() + ": the device is gone"};
+    case TransactionOutcome::NoAnswer: break;
+  }
+  if (result.reply.verdict == ReplyVerdict::NotAnswer) {
+    return Failure{kExitNoAnswer, "replies on " + Where() + " do not answer " + what + " (" + unit +
+                                      ") after " + tries + ": another master or unit on the line?"};
+  }
+  if (backend_.Count() > 0) {
+    return Failure{kExitNoAnswer, "no valid reply to " + what + " on " + Where() + " (" + unit + ") after " +
+                                      tries + ": the bytes that came fail the check (noise, or another device or speed)"};
+  }
+  return Failure{kExitNoAnswer, "no answer to " + what + " on " + Where() + " (" + unit + ") after " + tries +
+                                    ": is the switch connected and powered?"};
+}
+
+Outcome SwitchLine::Identify() {
+  image_.SwitchIdentified = 0;
+  image_.ModelCode = 0;
+  image_.FirmwareCode = 0;
+  image_.SlaveAddress = static_cast<std::uint8_t>(options_.unit.value_or(0));
+  if (Outcome failed = Transact("the identification read", [this] {
+        return link_.ReadHoldingRegisters(kRegIdentLetters12, kIdentificationCount);
+      })) {
+    return failed;
+  }
+  if (image_.SwitchIdentified != 1) {
+    return Failure{kExitDisagrees, "Could not confirm that the attached device is an ORNA switch (" + Where() + ")"};
+  }
+  return std::nullopt;
+}
+
+Outcome SwitchLine::RequireKnownModel() const {
+  if (!settings::ModelName(image_.ModelCode).empty()) return std::nullopt;
+  return Failure{kExitDisagrees, "the switch reports model code " + std::to_string(image_.ModelCode) +
+                                     ", which is neither an ORNA16 nor an ORNA12"};
+}
+
+Outcome SwitchLine::Read(int reg, int count) {
+  return Transact("the read of " + Range(reg, count),
+                  [this, reg, count] { return link_.ReadHoldingRegisters(reg, count); });
+}
+
+Outcome SwitchLine::WriteBlock(int reg, std::span<const std::uint16_t> values) {
+  const int count = static_cast<int>(values.size());
+  return Transact("the write of " + Range(reg, count),
+                  [this, reg, count, values] { return link_.WriteMultipleRegisters(reg, count, values); });
+}
+
+Outcome SwitchLine::WriteOne(int reg, std::uint16_t value) {
+  return Transact("the write of " + Range(reg, 1),
+                  [this, reg, value] { return link_.WriteSingleRegister(reg, value); });
+}
+
+}  // namespace orna::ctl

@@ -1,0 +1,103 @@
+#pragma once
+// The switch at the other end of the port, one blocking transaction at a
+// time: open, identify, read, write. Every failure comes back as the exit
+// code and the one line that tells the user why.
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <span>
+#include <string>
+
+#include "image/register_decoder.h"
+#include "image/switch_image.h"
+#include "link/line_clock.h"
+#include "link/modbus.h"
+#include "link/port_map.h"
+#include "link/serial_port.h"
+#include "link/transaction.h"
+#include "settings/settings_compare.h"
+
+namespace orna::ctl {
+
+struct Failure {
+  int exitCode = 0;
+  std::string message;
+};
+// Nothing when it worked.
+using Outcome = std::optional<Failure>;
+
+struct LineOptions {
+  PortMap ports;           // COM1..COM4 as the environment maps them
+  std::string port = "COM1";  // COMn or a device path
+  std::optional<int> unit;    // none: whoever answers the identification
+  TransactionOptions transaction;
+};
+
+// Counts the bytes read through it, so that a reply that never made sense
+// can be told from silence.
+class CountingBackend final : public SerialBackend {
+ public:
+  explicit CountingBackend(SerialBackend& inner) : inner_(inner) {}
+  bool Open(const std::string& device, OpenError& error) override { return inner_.Open(device, error); }
+  bool Apply(const SerialLineSettings& settings) override { return inner_.Apply(settings); }
+  int BytesWaiting() override { return inner_.BytesWaiting(); }
+  int ReadByte() override;
+  bool Write(const std::uint8_t* data, std::size_t length) override { return inner_.Write(data, length); }
+  bool WaitForInput(int timeoutMs) override { return inner_.WaitForInput(timeoutMs); }
+  void Close() override { inner_.Close(); }
+
+  void ResetCount() { count_ = 0; }
+  long long Count() const { return count_; }
+
+ private:
+  SerialBackend& inner_;
+  long long count_ = 0;
+};
+
+class SwitchLine : private ReplySink {
+ public:
+  SwitchLine(SerialBackend& backend, LineClock& clock, LineOptions options);
+  SwitchLine(const SwitchLine&) = delete;
+  SwitchLine& operator=(const SwitchLine&) = delete;
+
+  // A COM name outside COM1..COM4 is a usage error; a device that will not
+  // open gives its reason.
+  Outcome Open();
+  // Reads the identification registers, at --unit or at unit 0 adopting
+  // the address that answers. Fails unless an ORNA switch answered.
+  Outcome Identify();
+  // Fails for a model code that no ORNA switch reports.
+  Outcome RequireKnownModel() const;
+
+  Outcome Read(int reg, int count);
+  // Function 16; the acknowledgement must echo the register and count.
+  Outcome WriteBlock(int reg, std::span<const std::uint16_t> values);
+  // Function 6; the acknowledgement must echo the register and value.
+  Outcome WriteOne(int reg, std::uint16_t value);
+
+  const SwitchImage& Image() const { return image_; }
+  // Every register read so far, as the switch gave it.
+  const settings::RegisterValues& Received() const { return received_; }
+  // "COM1 (/dev/ttyS0)", or the device path as given.
+  std::string Where() const;
+
+ private:
+  void DecodeRegister(int reg, std::uint16_t value) override;
+  void OnWriteAcknowledged(int reg, std::uint16_t value) override;
+  Outcome Transact(const std::string& what, const std::function<int()>& send);
+  std::string UnitText() const;
+
+  CountingBackend backend_;
+  LineClock& clock_;
+  LineOptions options_;
+  int portIndex_ = 0;
+  bool devicePathGiven_ = false;
+  SwitchImage image_;
+  CSerialPort port_;
+  ModbusLink link_;
+  RegisterDecoder decoder_;
+  settings::RegisterValues received_;
+};
+
+}  // namespace orna::ctl

@@ -1,0 +1,168 @@
+#include "child_programs.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <thread>
+
+extern char** environ;
+
+namespace orna::ctl::testing {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+std::vector<char*> Argv(const std::string& program, std::vector<std::string>& args) {
+  args.insert(args.begin(), program);
+  std::vector<char*> argv;
+  for (std::string& arg : args) argv.push_back(arg.data());
+  argv.push_back(nullptr);
+  return argv;
+}
+
+// Waits for the child up to `seconds`; kills it past that.
+int Reap(pid_t pid, int seconds, bool& killed) {
+  const auto deadline = Clock::now() + std::chrono::seconds(seconds);
+  int status = 0;
+  while (::waitpid(pid, &status, WNOHANG) == 0) {
+    if (Clock::now() >= deadline) {
+      ::kill(pid, SIGKILL);
+      ::waitpid(pid, &status, 0);
+      killed = true;
+      return -1;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+}  // namespace
+
+std::string ProgramFolder() {
+  return std::filesystem::read_symlink("/proc/self/exe").parent_path().string();
+}
+
+ProgramResult RunProgram(const std::string& program, const std::vector<std::string>& arguments,
+                         int timeoutSeconds) {
+  ProgramResult result;
+  int out[2], err[2];
+  if (::pipe2(out, O_CLOEXEC) != 0) return result;
+  if (::pipe2(err, O_CLOEXEC) != 0) {
+    ::close(out[0]);
+    ::close(out[1]);
+    return result;
+  }
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
+  posix_spawn_file_actions_adddup2(&actions, err[1], STDERR_FILENO);
+  posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
+  std::vector<std::string> args = arguments;
+  std::vector<char*> argv = Argv(program, args);
+  pid_t pid = -1;
+  const int spawned = ::posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), environ);
+  posix_spawn_file_actions_destroy(&actions);
+  ::close(out[1]);
+  ::close(err[1]);
+  if (spawned != 0) {
+    ::close(out[0]);
+    ::close(err[0]);
+    result.err = "cannot start " + program;
+    return result;
+  }
+  const auto deadline = Clock::now() + std::chrono::seconds(timeoutSeconds);
+  pollfd fds[2] = {{out[0], POLLIN, 0}, {err[0], POLLIN, 0}};
+  std::string* sinks[2] = {&result.out, &result.err};
+  int open = 2;
+  while (open > 0 && Clock::now() < deadline) {
+    if (::poll(fds, 2, 100) <= 0) continue;
+    for (int i = 0; i < 2; ++i) {
+      if (fds[i].fd < 0 || (fds[i].revents & (POLLIN | POLLHUP)) == 0) continue;
+      char chunk[4096];
+      const ssize_t n = ::read(fds[i].fd, chunk, sizeof chunk);
+      if (n > 0) {
+        sinks[i]->append(chunk, static_cast<std::size_t>(n));
+      } else {
+        ::close(fds[i].fd);
+        fds[i].fd = -1;
+        --open;
+      }
+    }
+  }
+  for (pollfd& fd : fds) {
+    if (fd.fd >= 0) ::close(fd.fd);
+  }
+  const auto remaining = std::chrono::ceil<std::chrono::seconds>(deadline - Clock::now()).count();
+  result.code = Reap(pid, std::max(1, static_cast<int>(remaining)), result.timedOut);
+  if (open > 0) result.timedOut = true;
+  return result;
+}
+
+ProgramResult RunOrnactl(const std::vector<std::string>& args) {
+  return RunProgram(ProgramFolder() + "/ornactl", args);
+}
+
+SimulatorProcess::SimulatorProcess(std::vector<std::string> args) {
+  char pattern[] = "/tmp/ornactl-sim-path-XXXXXX";
+  const int fd = ::mkstemp(pattern);
+  if (fd < 0) {
+    error_ = "cannot create a temporary file";
+    return;
+  }
+  ::close(fd);
+  pathFile_ = pattern;
+  std::filesystem::remove(pathFile_);
+  args.push_back("--path-file");
+  args.push_back(pathFile_);
+  const std::string program = ProgramFolder() + "/orna-switch-sim";
+  std::vector<char*> argv = Argv(program, args);
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+  const int spawned = ::posix_spawn(&pid_, program.c_str(), &actions, nullptr, argv.data(), environ);
+  posix_spawn_file_actions_destroy(&actions);
+  if (spawned != 0) {
+    pid_ = -1;
+    error_ = "cannot start " + program;
+    return;
+  }
+  const auto deadline = Clock::now() + std::chrono::seconds(10);
+  while (Clock::now() < deadline) {
+    std::ifstream file(pathFile_);
+    std::string path;
+    if (file && std::getline(file, path) && !path.empty() && file.good()) {
+      path_ = path;
+      return;
+    }
+    int status = 0;
+    if (::waitpid(pid_, &status, WNOHANG) == pid_) {
+      pid_ = -1;
+      error_ = "orna-switch-sim stopped at start-up";
+      return;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  error_ = "orna-switch-sim did not report its device in time";
+}
+
+SimulatorProcess::~SimulatorProcess() {
+  if (pid_ > 0) {
+    ::kill(pid_, SIGTERM);
+    bool killed = false;
+    Reap(pid_, 5, killed);
+  }
+  if (!pathFile_.empty()) {
+    std::error_code ignored;
+    std::filesystem::remove(pathFile_, ignored);
+  }
+}
+
+}  // namespace orna::ctl::testing

@@ -1,0 +1,120 @@
+#include "in_process_switch.h"
+
+#include <algorithm>
+#include <sstream>
+
+#include "link/crc16.h"
+#include "ornactl/ornactl.h"
+#include "simulator/sim_options.h"
+
+namespace orna::ctl::testing {
+namespace {
+
+constexpr int kBaud = 9600;
+
+std::int64_t LineMs(std::size_t bytes) {
+  return static_cast<std::int64_t>((bytes * 10 * 1000 + kBaud - 1) / kBaud);
+}
+
+}  // namespace
+
+void TestClock::SleepMs(int ms) {
+  now += std::max(ms, 0);
+  if (onAdvance) onAdvance();
+}
+
+Bytes ReplyFrame(Bytes body) {
+  const std::uint16_t crc = Crc16(body.data(), body.size());
+  body.push_back(static_cast<std::uint8_t>(crc & 0xFF));
+  body.push_back(static_cast<std::uint8_t>(crc >> 8));
+  body.push_back(0);
+  return body;
+}
+
+InProcessSwitch::InProcessSwitch(int modelCode, std::uint8_t address)
+    : device_(std::make_unique<switchsim::SimulatedSwitch>(
+          switchsim::SwitchIdentity{modelCode, switchsim::kLastFirmwareCode, address})),
+      slave_(std::make_unique<switchsim::RtuSlave>(*device_)) {
+  // The ports show what orna-switch-sim shows unless a test says otherwise.
+  switchsim::ApplyPortScenarios(switchsim::SimOptions{}, *device_);
+  backend_.AddDevice(kDevice);
+  backend_.OnWrite([this](const Bytes& frame) { OnWrite(frame); });
+  backend_.OnWait([this](int timeoutMs) { OnWait(timeoutMs); });
+  clock_.onAdvance = [this] { DeliverDue(); };
+}
+
+InProcessSwitch::~InProcessSwitch() {
+  backend_.OnWrite(nullptr);
+  backend_.OnWait(nullptr);
+}
+
+void InProcessSwitch::OnWrite(const Bytes& frame) {
+  requests_.push_back(frame);
+  if (requests_.size() == vanishAt_) backend_.Vanish();
+  if (unplugged_ || (vanishAt_ != 0 && requests_.size() >= vanishAt_)) return;
+  const std::int64_t arrived = clock_.now + LineMs(frame.size());
+  std::vector<switchsim::ReplyChunk> chunks = slave_->Receive(frame);
+  for (auto& chunk : slave_->LineIdle()) chunks.push_back(std::move(chunk));
+  for (const auto& [reg, mask] : keepOnly_) {
+    std::vector<std::uint16_t> value;
+    if (device_->Read(reg, 1, value) == switchsim::ModbusException::None) {
+      device_->Write(reg, static_cast<std::uint16_t>(value[0] & mask));
+    }
+  }
+  for (auto& chunk : chunks) {
+    due_.push_back({arrived + chunk.delayMs + LineMs(chunk.bytes.size()), std::move(chunk.bytes)});
+  }
+}
+
+void InProcessSwitch::OnWait(int timeoutMs) {
+  std::int64_t until = clock_.now + timeoutMs;
+  for (const auto& [at, bytes] : due_) until = std::min(until, std::max(at, clock_.now));
+  clock_.now = until;
+  DeliverDue();
+}
+
+void InProcessSwitch::DeliverDue() {
+  // In order of arrival, so that a late chunk does not overtake an earlier one.
+  std::stable_sort(due_.begin(), due_.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+  while (!due_.empty() && due_.front().first <= clock_.now) {
+    backend_.Deliver(due_.front().second);
+    due_.erase(due_.begin());
+  }
+}
+
+std::vector<SeenRequest> InProcessSwitch::SeenRequests() const {
+  std::vector<SeenRequest> seen;
+  for (const Bytes& frame : requests_) {
+    if (frame.size() < 4) continue;
+    seen.push_back({frame[0], frame[1], (frame[2] << 8 | frame[3]) + 1});
+  }
+  return seen;
+}
+
+int InProcessSwitch::WritesSeen() const {
+  int writes = 0;
+  for (const SeenRequest& request : SeenRequests()) {
+    if (request.function == 6 || request.function == 16) ++writes;
+  }
+  return writes;
+}
+
+RunResult InProcessSwitch::Run(const std::vector<std::string>& args) {
+  // What was due while no program had the port open is lost, as on a real line.
+  std::erase_if(due_, [this](const auto& entry) { return entry.first < clock_.now; });
+  std::ostringstream out;
+  std::ostringstream err;
+  Context context{backend_, clock_,
+                  [this](const char* name) -> const char* {
+                    const auto it = environment_.find(name);
+                    return it == environment_.end() ? nullptr : it->second.c_str();
+                  },
+                  out, err};
+  RunResult result;
+  result.code = RunOrnactl(args, context);
+  result.out = out.str();
+  result.err = err.str();
+  return result;
+}
+
+}  // namespace orna::ctl::testing
