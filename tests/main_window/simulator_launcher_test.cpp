@@ -24,11 +24,16 @@ void WriteScript(const fs::path& path, const std::string& body) {
 }
 
 // Files that hand the device path over through /tmp, naming this one.
-std::vector<std::string> TmpFilesNaming(const std::string& devicePath) {
+// Path files written since `since` (older ones, left by an earlier version
+// that was killed, may name a pseudo-terminal that has been reused).
+std::vector<std::string> TmpFilesNaming(const std::string& devicePath,
+                                        fs::file_time_type since) {
   std::vector<std::string> found;
   for (const auto& entry : fs::directory_iterator("/tmp")) {
     const std::string name = entry.path().filename().string();
     if (name.rfind("orna-sim-path-", 0) != 0) continue;
+    std::error_code ec;
+    if (fs::last_write_time(entry.path(), ec) < since || ec) continue;
     std::ifstream file(entry.path());
     std::string line;
     if (std::getline(file, line) && line == devicePath) found.push_back(entry.path().string());
@@ -40,6 +45,7 @@ TEST(SimulatorLauncher, StartsTheRealSimulatorAndLearnsItsDeviceFromItsOutput) {
   SubreaperScope reaper;
   SimulatorLauncher launcher;
   std::string error;
+  const fs::file_time_type started = fs::file_time_type::clock::now() - std::chrono::seconds(1);
   ASSERT_TRUE(launcher.Start(ProgramBesideTests("orna-switch-sim"), 12, error)) << error;
   const std::string device = launcher.DevicePath();
   const pid_t pid = launcher.Pid();
@@ -52,7 +58,7 @@ TEST(SimulatorLauncher, StartsTheRealSimulatorAndLearnsItsDeviceFromItsOutput) {
   std::replace(cmdline.begin(), cmdline.end(), '\0', ' ');
   EXPECT_NE(cmdline.find("--model 12"), std::string::npos) << cmdline;
   EXPECT_EQ(cmdline.find("--path-file"), std::string::npos) << cmdline;
-  EXPECT_EQ(TmpFilesNaming(device), std::vector<std::string>{});
+  EXPECT_EQ(TmpFilesNaming(device, started), std::vector<std::string>{});
 
   launcher.Stop();
   EXPECT_EQ(launcher.Pid(), -1);
