@@ -1,15 +1,12 @@
 // orna-configurator: shows the main window and ends when it closes.
 #include <QApplication>
-#include <QSocketNotifier>
-
-#include <csignal>
-#include <unistd.h>
 
 #include <cstdlib>
 #include <iostream>
 #include <string>
 #include <vector>
 
+#include "app/stop_signals.h"
 #include "link/posix_serial_backend.h"
 #include "main_window/command_line.h"
 #include "main_window/main_dialog.h"
@@ -17,20 +14,9 @@
 #include "session/app_context.h"
 #include "ui/qt/qt_host.h"
 
-namespace {
-
-// SIGINT and SIGTERM end the program the ordinary way, so that a simulated
-// switch it started is stopped too.
-int gSignalPipe[2] = {-1, -1};
-
-void OnStopSignal(int) {
-  const char byte = 1;
-  [[maybe_unused]] const ssize_t written = write(gSignalPipe[1], &byte, 1);
-}
-
-}  // namespace
-
 int main(int argc, char** argv) {
+  // First: a stop during start-up then still ends the program the ordinary way.
+  orna::InstallStopSignals();
   orna::CommandLine commandLine;
   commandLine.ports.ApplyEnvironment([](const char* name) { return std::getenv(name); });
   std::string error;
@@ -53,13 +39,12 @@ int main(int argc, char** argv) {
   }
 
   QApplication application(argc, argv);
-  if (pipe(gSignalPipe) == 0) {
-    std::signal(SIGINT, OnStopSignal);
-    std::signal(SIGTERM, OnStopSignal);
-  }
-  QSocketNotifier stopNotifier(gSignalPipe[0], QSocketNotifier::Read);
-  QObject::connect(&stopNotifier, &QSocketNotifier::activated, [] { orna::ui::qt::QtHost::EndAll(); });
   orna::ui::qt::QtHost host;
+  orna::WatchStopSignals([&host] {
+    host.EndAll();
+    // Qt's own loops too: from now on every event loop returns at once.
+    QCoreApplication::exit(0);
+  });
   orna::PosixSerialBackend backend;
   orna::AppContext context(backend, commandLine.ports, host);
   orna::CMainDlg mainWindow(context);
