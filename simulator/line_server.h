@@ -6,6 +6,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstdint>
+#include <functional>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -20,6 +21,9 @@ struct LineServerOptions {
   // How often the stop flag is looked at while the line is quiet.
   int idlePollMs = 50;
   std::ostream* trace = nullptr;  // "-> request" / "<- reply chunk" in hex
+  // Called on the serving thread with each request frame received, in
+  // order (also those with a bad CRC), for a test watching the line.
+  std::function<void(const RequestRecord&)> onRequest;
 };
 
 class LineServer {
