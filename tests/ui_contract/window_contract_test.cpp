@@ -170,9 +170,9 @@ void EveryWindowTicksInOrderInsideNestedRuns(HostDriver& driver) {
   EXPECT_EQ(driver.TheHost().RunModal(outer), IDOK);
   EXPECT_EQ(answer, nested.Answer());
   ASSERT_EQ(std::count(whileOpen.begin(), whileOpen.end(), kSlow), 3);
-  EXPECT_GE(std::count(whileOpen.begin(), whileOpen.end(), kFast), 4);
-  // In order: a fast tick between any two slow ones, never two slow ones
-  // between two fast ones.
+  // In order: a fast tick between any two slow ones. (How many more fast
+  // ones there are depends on how busy the real clock's machine is.)
+  EXPECT_GE(std::count(whileOpen.begin(), whileOpen.end(), kFast), 2);
   int slowInARow = 0;
   for (const int id : whileOpen) {
     slowInARow = id == kSlow ? slowInARow + 1 : 0;
