@@ -12,7 +12,8 @@
 // handler is then re-entered, as the scheduler relies on. A timer ticks at
 // most once per period: ticks missed while a handler was busy are not
 // delivered later as a burst. No tick reaches a window after EndDialog, or
-// a timer after KillTimer.
+// a timer after KillTimer. SetTimer on a running timer starts a new period:
+// no tick of the old one follows.
 //
 // Busy cursor. Each window's busy cursor is either on or off; it does not
 // count. BeginWaitCursor turns it on (again), RestoreWaitCursor shows it

@@ -135,49 +135,62 @@ void ReentersTheTimerWhoseHandlerOpenedTheRun(HostDriver& driver) {
 }
 
 // Inside a run opened by an inner window's handler, the outer and the inner
-// window's timers both keep ticking, in the order they fall due.
+// window's timers both keep ticking, in the order they fall due: two timers
+// of the two windows set at the same moment, one to two periods and one to
+// three, tick in that order, whichever window holds the shorter one.
 template <Modal kKind>
 void EveryWindowTicksInOrderInsideNestedRuns(HostDriver& driver) {
-  constexpr int kFast = 1;  // the outer window's, every period
-  constexpr int kSlow = 2;  // the inner window's, every second period
+  constexpr int kFast = 1;       // the outer window's, every period
+  constexpr int kSlow = 2;       // the inner window's, every second period
+  constexpr int kOuterRace = 3;  // set from inside the nested run
+  constexpr int kInnerRace = 4;
   Probe outer{kOuter};
   Probe inner{kInner};
   Nested nested(driver, kKind);
-  std::vector<int> whileOpen;  // ticks while the nested run was open
+  int fastWhileOpen = 0, slowWhileOpen = 0;
+  std::vector<int> raced;  // the race timers in the order they ticked
+  int round = -1;
   int answer = 0;
+  // Round 0: the inner window's timer is the shorter; round 1: the outer's.
+  const auto startRace = [&](int round) {
+    outer.Wnd().SetTimer(kOuterRace, (round == 0 ? 3 : 2) * kPeriod);
+    inner.Wnd().SetTimer(kInnerRace, (round == 0 ? 2 : 3) * kPeriod);
+  };
+  const auto raceTick = [&](Probe& p, int id) {
+    p.Wnd().KillTimer(id);
+    raced.push_back(id);
+  };
   outer.onInit = [](Probe& p) { p.Wnd().SetTimer(kFast, kPeriod); };
   outer.onTimer = [&](Probe& p, int id) {
-    if (!inner.IsRunning() && !nested.IsOpen() && whileOpen.empty()) {
+    if (!inner.IsRunning() && !nested.IsOpen() && slowWhileOpen == 0) {
       EXPECT_EQ(driver.TheHost().RunModal(inner), IDOK);
       p.Wnd().EndDialog(IDOK);
       return;
     }
-    if (nested.IsOpen()) whileOpen.push_back(id);
+    if (!nested.IsOpen()) return;
+    if (id == kOuterRace) return raceTick(p, id);
+    ++fastWhileOpen;
+    // Each round starts from a fast tick once the one before has ended.
+    if ((round == -1 && raced.empty()) || (round == 0 && raced.size() == 2)) startRace(++round);
   };
   inner.onInit = [](Probe& p) { p.Wnd().SetTimer(kSlow, 2 * kPeriod); };
   inner.onTimer = [&](Probe& p, int id) {
-    if (!nested.IsOpen() && whileOpen.empty()) {
+    if (!nested.IsOpen() && slowWhileOpen == 0) {
       answer = nested.Run(p.Wnd());
       p.Wnd().EndDialog(IDOK);
       return;
     }
     if (!nested.IsOpen()) return;
-    whileOpen.push_back(id);
-    if (std::count(whileOpen.begin(), whileOpen.end(), kSlow) == 3) {
+    if (id == kInnerRace) return raceTick(p, id);
+    if (++slowWhileOpen >= 3 && raced.size() == 4) {
       EXPECT_TRUE(nested.Close());
     }
   };
   EXPECT_EQ(driver.TheHost().RunModal(outer), IDOK);
   EXPECT_EQ(answer, nested.Answer());
-  ASSERT_EQ(std::count(whileOpen.begin(), whileOpen.end(), kSlow), 3);
-  // In order: a fast tick between any two slow ones. (How many more fast
-  // ones there are depends on how busy the real clock's machine is.)
-  EXPECT_GE(std::count(whileOpen.begin(), whileOpen.end(), kFast), 2);
-  int slowInARow = 0;
-  for (const int id : whileOpen) {
-    slowInARow = id == kSlow ? slowInARow + 1 : 0;
-    EXPECT_LE(slowInARow, 1) << "two ticks of the slow timer with none of the fast one between";
-  }
+  EXPECT_GE(slowWhileOpen, 3);
+  EXPECT_GE(fastWhileOpen, 2);
+  EXPECT_EQ(raced, (std::vector<int>{kInnerRace, kOuterRace, kOuterRace, kInnerRace}));
 }
 
 // A handler that blocks for many periods gets one tick at once afterwards,

@@ -227,24 +227,30 @@ void QtWindow::SetTimer(int id, int periodMs) {
       if (due.tickQueued) return;  // the last tick is still waiting: no burst
       due.tickQueued = true;
       // Posted to the clock, so a tick still queued goes with its timer.
-      QMetaObject::invokeMethod(clock, [this, id] { DeliverTick(id); }, Qt::QueuedConnection);
+      QMetaObject::invokeMethod(
+          clock, [this, id, start = due.start] { DeliverTick(id, start); }, Qt::QueuedConnection);
     });
   }
+  // A new period: a tick of the old one still queued is not delivered.
+  ++timer.start;
+  timer.tickQueued = false;
   timer.clock->start(periodMs);
 }
 
-void QtWindow::DeliverTick(int id) {
+void QtWindow::DeliverTick(int id, unsigned start) {
   const auto it = timers_.find(id);
-  if (it == timers_.end()) return;
+  // Set again or killed after the tick was queued.
+  if (it == timers_.end() || it->second.start != start) return;
   it->second.tickQueued = false;
-  // Killed, or the window ended, after the tick was queued.
-  if (ended_ || !it->second.clock->isActive()) return;
-  dialog_.OnTimer(id);
+  if (!ended_) dialog_.OnTimer(id);
 }
 
 void QtWindow::KillTimer(int id) {
   const auto it = timers_.find(id);
-  if (it != timers_.end()) it->second.clock->stop();
+  if (it == timers_.end()) return;
+  ++it->second.start;
+  it->second.tickQueued = false;
+  it->second.clock->stop();
 }
 
 void QtWindow::EndDialog(int result) {
