@@ -1,9 +1,5 @@
 // orna-configurator: shows the main window and ends when it closes.
 #include <QApplication>
-#include <QSocketNotifier>
-
-#include <csignal>
-#include <unistd.h>
 
 #include <cstdlib>
 #include <iostream>
@@ -11,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "app/stop_signals.h"
 #include "app/version.h"
 #include "link/frame_trace.h"
 #include "link/posix_serial_backend.h"
@@ -20,20 +17,9 @@
 #include "session/app_context.h"
 #include "ui/qt/qt_host.h"
 
-namespace {
-
-// SIGINT and SIGTERM end the program the ordinary way, so that a simulated
-// switch it started is stopped too.
-int gSignalPipe[2] = {-1, -1};
-
-void OnStopSignal(int) {
-  const char byte = 1;
-  [[maybe_unused]] const ssize_t written = write(gSignalPipe[1], &byte, 1);
-}
-
-}  // namespace
-
 int main(int argc, char** argv) {
+  // First: a stop during start-up then still ends the program the ordinary way.
+  orna::InstallStopSignals();
   orna::CommandLine commandLine;
   commandLine.ports.ApplyEnvironment([](const char* name) { return std::getenv(name); });
   if (const auto early = orna::ExitBeforeStart({argv + 1, argv + argc}, ORNA_CONFIGURATOR_VERSION, commandLine)) {
@@ -55,13 +41,12 @@ int main(int argc, char** argv) {
     }
     commandLine.ports.SetDevicePath(0, simulator.DevicePath());
   }
-  if (pipe(gSignalPipe) == 0) {
-    std::signal(SIGINT, OnStopSignal);
-    std::signal(SIGTERM, OnStopSignal);
-  }
-  QSocketNotifier stopNotifier(gSignalPipe[0], QSocketNotifier::Read);
-  QObject::connect(&stopNotifier, &QSocketNotifier::activated, [] { orna::ui::qt::QtHost::EndAll(); });
   orna::ui::qt::QtHost host;
+  orna::WatchStopSignals([&host] {
+    host.EndAll();
+    // Qt's own loops too: from now on every event loop returns at once.
+    QCoreApplication::exit(0);
+  });
   orna::PosixSerialBackend backend;
   orna::AppContext context(backend, commandLine.ports, host);
   std::unique_ptr<orna::FrameTrace> trace;

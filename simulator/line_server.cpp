@@ -73,11 +73,15 @@ void LineServer::Schedule(const std::vector<ReplyChunk>& chunks, Clock::time_poi
 void LineServer::TraceNewRequests() {
   long long fresh = slave_.RequestCount() - tracedRequests_;
   tracedRequests_ = slave_.RequestCount();
-  if (options_.trace == nullptr) return;
+  if (options_.trace == nullptr && !options_.onRequest) return;
   const auto& log = slave_.RequestLog();
   fresh = std::min<long long>(fresh, static_cast<long long>(log.size()));
   for (auto it = log.end() - fresh; it != log.end(); ++it) {
-    *options_.trace << "-> " << HexBytes(it->frame) << (it->crcOk ? "" : "  (bad CRC, ignored)") << std::endl;
+    if (options_.trace != nullptr) {
+      *options_.trace << "-> " << HexBytes(it->frame) << (it->crcOk ? "" : "  (bad CRC, ignored)")
+                      << std::endl;
+    }
+    if (options_.onRequest) options_.onRequest(*it);
   }
 }
 

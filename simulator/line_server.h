@@ -6,6 +6,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstdint>
+#include <functional>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -24,6 +25,10 @@ struct LineServerOptions {
   // with a rate, a request counts as arrived only after its bytes' time on
   // the line, and reply bytes go out one by one, 10 bits each.
   int lineRate = 0;
+
+  // Called on the serving thread with each request frame received, in
+  // order (also those with a bad CRC), for a test watching the line.
+  std::function<void(const RequestRecord&)> onRequest;
 };
 
 // Time one character of 10 bits takes at `lineRate` baud.

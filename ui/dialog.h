@@ -49,7 +49,8 @@ struct FileDialogSpec {
 };
 
 // Runs windows: modal runs nest, and every open window's timers keep firing
-// inside the innermost loop.
+// inside the innermost loop (see ui/window.h). A modal run (window, message
+// box, file dialog) returns only after every run opened inside it returned.
 class Host {
  public:
   virtual ~Host() = default;
@@ -58,7 +59,17 @@ class Host {
   virtual int RunModal(Dialog& dialog) = 0;
   // The chosen file's full path, or nothing when the user cancelled.
   virtual std::optional<std::string> OpenFileDialog(const FileDialogSpec& spec) = 0;
+  // Asks before replacing an existing file (No is the default answer); the
+  // default extension is added before that question, so it covers the
+  // final name.
   virtual std::optional<std::string> SaveFileDialog(const FileDialogSpec& spec) = 0;
+  // The program is stopping: ends every modal run, innermost first - file
+  // dialogs and message boxes too (they answer nothing, IDCANCEL) - and
+  // every window with IDCANCEL. From then on, until the host goes away, a
+  // new modal run returns at once: RunModal with IDCANCEL (after
+  // OnInitDialog and OnDestroy), a message box with IDCANCEL, a file dialog
+  // with no file.
+  virtual void EndAll() = 0;
 };
 
 }  // namespace orna::ui

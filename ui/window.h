@@ -1,7 +1,26 @@
 #pragma once
 // The small window layer the program's logic talks to. A window is a dialog
 // built from a template; its controls are addressed by their resource ids.
-// ui/qt/ implements it with Qt widgets, ui/sim/ in virtual time for tests.
+// ui/qt/ implements it with Qt widgets, ui/sim/ in virtual time for tests;
+// both keep the contract written here and in ui/dialog.h, and one table of
+// tests (tests/ui_contract/) runs against both.
+//
+// Timers. A window's timer ticks every period until killed or restarted,
+// while the window runs. Ticks are delivered in the order they fall due,
+// also inside nested modal runs (message boxes, dialogs, file dialogs)
+// opened from any handler, including a handler of that same timer: the
+// handler is then re-entered, as the scheduler relies on. A timer ticks at
+// most once per period: ticks missed while a handler was busy are not
+// delivered later as a burst. No tick reaches a window after EndDialog, or
+// a timer after KillTimer. SetTimer on a running timer starts a new period:
+// no tick of the old one follows.
+//
+// Busy cursor. Each window's busy cursor is either on or off; it does not
+// count. BeginWaitCursor turns it on (again), RestoreWaitCursor shows it
+// again while it is on and does nothing while it is off, EndWaitCursor
+// turns it off whatever the number of BeginWaitCursor calls before. The
+// program shows the busy cursor while any running window has it on; a
+// window that goes away takes its busy cursor with it.
 
 #include <string>
 #include <string_view>
@@ -53,13 +72,19 @@ class Window {
   virtual void EnableMenuPosition(int position, bool enabled) = 0;
   virtual void EnableMenuCommand(int command, bool enabled) = 0;
   virtual void RedrawMenuBar() = 0;
-  // Modal; its nested loop keeps every window's timers running.
+  // Modal; its nested loop keeps every window's timers running. IDCANCEL
+  // when the box was ended some other way (the program is stopping, see
+  // Host::EndAll).
   virtual int MessageBox(const MessageBoxSpec& box) = 0;
   virtual void SetTimer(int id, int periodMs) = 0;
   virtual void KillTimer(int id) = 0;
+  // Ends the window's modal run with `result` once control returns to its
+  // loop; the first result stands. A nested run open above it keeps going
+  // until it ends: the run that opened it returns first.
   virtual void EndDialog(int result) = 0;
 
   // The busy cursor: on, shown again (after something replaced it), off.
+  // Never stacked: one EndWaitCursor ends it (see above).
   virtual void BeginWaitCursor() = 0;
   virtual void RestoreWaitCursor() = 0;
   virtual void EndWaitCursor() = 0;

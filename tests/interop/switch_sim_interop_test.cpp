@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <cstdint>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -24,10 +25,10 @@ class SwitchSimInterop : public ::testing::Test {
  protected:
   // Tests configure `device` and `slave` first; the server thread owns them
   // from Start until StopServer.
-  void Start() {
+  void Start(LineServerOptions options = {}) {
     std::string error;
     ASSERT_TRUE(OpenPseudoTerminal(pty_, error)) << error;
-    server_ = std::make_unique<LineServer>(slave, pty_.master);
+    server_ = std::make_unique<LineServer>(slave, pty_.master, std::move(options));
     thread_ = std::thread([this] { served_ = server_->Serve(stop_, serveError_); });
     ctx = modbus_new_rtu(pty_.slavePath.c_str(), 9600, 'N', 8, 1);
     ASSERT_NE(ctx, nullptr);
@@ -80,6 +81,34 @@ TEST_F(SwitchSimInterop, ReadsIdentificationPortsAndStatus) {
   std::vector<std::uint16_t> status(16, 0);
   status[2] = StatusWord(up);
   EXPECT_EQ(Read(1000, 16), status);
+}
+
+// A test watching the line from another thread sees every request, in
+// order, as the switch received it.
+TEST_F(SwitchSimInterop, EveryRequestReachesTheObserverInOrder) {
+  std::mutex mutex;
+  std::vector<std::vector<std::uint8_t>> seen;
+  LineServerOptions options;
+  options.onRequest = [&](const RequestRecord& request) {
+    const std::lock_guard<std::mutex> lock(mutex);
+    seen.push_back(request.frame);
+    EXPECT_TRUE(request.crcOk);
+  };
+  Start(std::move(options));
+  Read(1130, 4);
+  Read(1000, 16);
+  ASSERT_EQ(modbus_write_register(ctx, 132, 30), 1) << modbus_strerror(errno);
+  StopServer();
+  const std::lock_guard<std::mutex> lock(mutex);
+  ASSERT_EQ(seen.size(), 3U);
+  // Function, then the wire address.
+  const std::uint8_t kExpected[3][4] = {{3, 0x04, 0x6A, 0}, {3, 0x03, 0xE8, 0}, {6, 0x00, 0x84, 0}};
+  for (std::size_t i = 0; i < seen.size(); ++i) {
+    ASSERT_GE(seen[i].size(), 4U);
+    EXPECT_EQ(seen[i][1], kExpected[i][0]) << i;
+    EXPECT_EQ(seen[i][2], kExpected[i][1]) << i;
+    EXPECT_EQ(seen[i][3], kExpected[i][2]) << i;
+  }
 }
 
 TEST_F(SwitchSimInterop, WritesReadBack) {

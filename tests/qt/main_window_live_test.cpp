@@ -53,7 +53,7 @@ TEST(MainWindowLive, ConnectsToTheSimulatedSwitchAndShowsItsPorts) {
     port1 = window->Text(kPortIndicators[0].statusText);
     port6 = window->Text(kPortIndicators[5].statusText);
     if (port6 == "10Mbps Half Duplex" || std::chrono::steady_clock::now() > deadline) {
-      ui::qt::QtHost::EndAll();
+      host.EndAll();
     }
   });
   watch.start(50);

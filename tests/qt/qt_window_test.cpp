@@ -198,25 +198,27 @@ TEST_F(QtWindowTest, TimersTickUntilKilledAndRestartDoesNotDuplicate) {
   EXPECT_EQ(dialog_.timerTicks.size(), ticks);
 }
 
-TEST(QtWindowWaitCursor, CountedAndNeverLeftBehind) {
+// On and off, not counted: one "off" ends it however often it was turned
+// on, and only this window's override cursor ever goes.
+TEST(QtWindowWaitCursor, OnOffNeverStackedAndNeverLeftBehind) {
   ScriptedDialog dialog{900};
   QApplication::setOverrideCursor(Qt::CrossCursor);  // someone else's
   {
     QtWindow window(TestTemplate(), dialog);
     window.BeginWaitCursor();
     window.BeginWaitCursor();
-    window.EndWaitCursor();
+    window.RestoreWaitCursor();
     ASSERT_NE(QApplication::overrideCursor(), nullptr);
     EXPECT_EQ(QApplication::overrideCursor()->shape(), Qt::WaitCursor);
-    window.RestoreWaitCursor();
-    EXPECT_EQ(QApplication::overrideCursor()->shape(), Qt::WaitCursor);
-    // Still one level deep when the window goes.
-  }
-  ASSERT_NE(QApplication::overrideCursor(), nullptr);
-  EXPECT_EQ(QApplication::overrideCursor()->shape(), Qt::CrossCursor);
-  {
-    QtWindow window(TestTemplate(), dialog);
-    window.EndWaitCursor();  // unbalanced: must not pop the other override
+    window.EndWaitCursor();
+    ASSERT_NE(QApplication::overrideCursor(), nullptr);
+    EXPECT_EQ(QApplication::overrideCursor()->shape(), Qt::CrossCursor);
+    window.RestoreWaitCursor();  // off: shows nothing
+    window.EndWaitCursor();      // already off: must not pop the other override
+    EXPECT_EQ(QApplication::overrideCursor()->shape(), Qt::CrossCursor);
+    window.BeginWaitCursor();
+    window.BeginWaitCursor();
+    // Still on when the window goes.
   }
   ASSERT_NE(QApplication::overrideCursor(), nullptr);
   EXPECT_EQ(QApplication::overrideCursor()->shape(), Qt::CrossCursor);

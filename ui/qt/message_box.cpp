@@ -3,6 +3,7 @@
 #include <QMessageBox>
 #include <QPushButton>
 
+#include "ui/qt/modal_runs.h"
 #include "ui/qt/qt_text.h"
 
 namespace orna::ui::qt {
@@ -43,6 +44,8 @@ int ToResult(QMessageBox::StandardButton button) {
 }  // namespace
 
 int RunMessageBox(QWidget* parent, const MessageBoxSpec& request) {
+  // A box a handler opens while the program stops must not wait for anyone.
+  if (Stopping()) return IDCANCEL;
   QMessageBox box(parent);
   box.setWindowTitle(ToQString(request.caption));
   box.setTextFormat(Qt::PlainText);
@@ -52,6 +55,7 @@ int RunMessageBox(QWidget* parent, const MessageBoxSpec& request) {
   box.setStandardButtons(request.buttons == Buttons::Ok ? QMessageBox::Ok
                                                      : QMessageBox::Yes | QMessageBox::No);
   box.setDefaultButton(DefaultButton(request));
+  const ModalRun run(&box, [&box] { box.done(0); });
   box.exec();
   QAbstractButton* clicked = box.clickedButton();
   return clicked == nullptr ? IDCANCEL : ToResult(box.standardButton(clicked));

@@ -5,6 +5,7 @@
 
 #include "ui/qt/bitmaps.h"
 #include "ui/qt/file_filter.h"
+#include "ui/qt/modal_runs.h"
 #include "ui/qt/qt_text.h"
 
 namespace orna::ui::qt {
@@ -29,24 +30,34 @@ QWidget* CurrentWidget() {
   return current == nullptr ? nullptr : current->DialogWidget();
 }
 
-std::optional<std::string> Chosen(const QString& path) {
-  if (path.isEmpty()) return std::nullopt;
-  return ToStdString(path);
+// Qt's own file dialog on every desktop: it adds the default extension
+// before it asks about replacing a file, and it is the one the tests drive.
+std::optional<std::string> RunFileDialog(QFileDialog& dialog) {
+  if (Stopping()) return std::nullopt;
+  dialog.setOption(QFileDialog::DontUseNativeDialog);
+  const ModalRun run(&dialog, [&dialog] { dialog.reject(); });
+  if (dialog.exec() != QDialog::Accepted) return std::nullopt;
+  const QStringList chosen = dialog.selectedFiles();
+  if (chosen.isEmpty() || chosen.front().isEmpty()) return std::nullopt;
+  return ToStdString(chosen.front());
 }
 
 }  // namespace
 
-QtHost::QtHost() { EnsureResources(); }
+// A host's life is one run of the program: a new one is not stopping.
+QtHost::QtHost() {
+  EnsureResources();
+  ResetStopping();
+}
+
+QtHost::~QtHost() { ResetStopping(); }
 
 QtWindow* QtHost::Current() {
   const std::vector<QtWindow*>& windows = RunningWindows();
   return windows.empty() ? nullptr : windows.back();
 }
 
-void QtHost::EndAll() {
-  const std::vector<QtWindow*> windows = RunningWindows();
-  for (auto it = windows.rbegin(); it != windows.rend(); ++it) (*it)->EndDialog(IDCANCEL);
-}
+void QtHost::EndAll() { EndAllModalRuns(); }
 
 int QtHost::RunModal(Dialog& dialog) {
   const DialogTemplate* found = FindDialogTemplate(dialog.TemplateId());
@@ -54,8 +65,10 @@ int QtHost::RunModal(Dialog& dialog) {
 
   QtWindow window(*found, dialog, CurrentWidget());
   const RunningScope running(&window);
+  const ModalRun run(window.DialogWidget(), [&window] { window.EndDialog(IDCANCEL); });
   dialog.Attach(&window);
   dialog.OnInitDialog();
+  if (Stopping()) window.EndDialog(IDCANCEL);
   const int result = window.Exec();
   dialog.OnDestroy();
   dialog.Attach(nullptr);
@@ -63,16 +76,20 @@ int QtHost::RunModal(Dialog& dialog) {
 }
 
 std::optional<std::string> QtHost::OpenFileDialog(const FileDialogSpec& request) {
-  return Chosen(QFileDialog::getOpenFileName(CurrentWidget(), QString(), QString(),
-                                             ToQString(ToQtFilter(request.filter))));
+  QFileDialog dialog(CurrentWidget(), QString(), QString(), ToQString(ToQtFilter(request.filter)));
+  dialog.setAcceptMode(QFileDialog::AcceptOpen);
+  dialog.setFileMode(QFileDialog::ExistingFile);
+  return RunFileDialog(dialog);
 }
 
 std::optional<std::string> QtHost::SaveFileDialog(const FileDialogSpec& request) {
-  const std::optional<std::string> chosen = Chosen(QFileDialog::getSaveFileName(
-      CurrentWidget(), QString(), QString(), ToQString(ToQtFilter(request.filter)), nullptr,
-      QFileDialog::DontConfirmOverwrite));
-  if (!chosen) return std::nullopt;
-  return WithDefaultExtension(*chosen, request.defaultExtension);
+  QFileDialog dialog(CurrentWidget(), QString(), QString(), ToQString(ToQtFilter(request.filter)));
+  dialog.setAcceptMode(QFileDialog::AcceptSave);
+  dialog.setFileMode(QFileDialog::AnyFile);
+  // Added to a typed name without one before the replace question, so the
+  // question is about the file that will be written.
+  dialog.setDefaultSuffix(ToQString(request.defaultExtension));
+  return RunFileDialog(dialog);
 }
 
 }  // namespace orna::ui::qt

@@ -11,15 +11,18 @@ namespace orna::ui::qt {
 class QtHost final : public Host {
  public:
   QtHost();
+  ~QtHost() override;
+  QtHost(const QtHost&) = delete;
+  QtHost& operator=(const QtHost&) = delete;
 
   int RunModal(Dialog& dialog) override;
   std::optional<std::string> OpenFileDialog(const FileDialogSpec& spec) override;
   std::optional<std::string> SaveFileDialog(const FileDialogSpec& spec) override;
+  // Also ends message boxes and file dialogs Qt shows by itself above ours.
+  void EndAll() override;
 
   // The innermost running window, or nullptr; lets tests drive it.
   static QtWindow* Current();
-  // Ends every running window, innermost first (the program is stopping).
-  static void EndAll();
 };
 
 }  // namespace orna::ui::qt

@@ -38,8 +38,8 @@ QtWindow::QtWindow(const DialogTemplate& dialogTemplate, Dialog& dialog, QWidget
 }
 
 QtWindow::~QtWindow() {
-  timers_.clear();
-  while (waitCursorDepth_ > 0) EndWaitCursor();
+  timers_.clear();  // with them, any tick still queued
+  EndWaitCursor();
 }
 
 void QtWindow::Build(const DialogTemplate& dialogTemplate) {
@@ -218,42 +218,65 @@ void QtWindow::RedrawMenuBar() {
 int QtWindow::MessageBox(const MessageBoxSpec& box) { return RunMessageBox(widget_.get(), box); }
 
 void QtWindow::SetTimer(int id, int periodMs) {
-  std::unique_ptr<QTimer>& timer = timers_[id];
-  if (!timer) {
-    timer = std::make_unique<QTimer>();
-    QObject::connect(timer.get(), &QTimer::timeout, [this, id] {
-      if (!ended_) dialog_.OnTimer(id);
+  Timer& timer = timers_[id];
+  if (!timer.clock) {
+    timer.clock = std::make_unique<QTimer>();
+    QTimer* clock = timer.clock.get();
+    QObject::connect(clock, &QTimer::timeout, [this, id, clock] {
+      Timer& due = timers_[id];
+      if (due.tickQueued) return;  // the last tick is still waiting: no burst
+      due.tickQueued = true;
+      // Posted to the clock, so a tick still queued goes with its timer.
+      QMetaObject::invokeMethod(
+          clock, [this, id, start = due.start] { DeliverTick(id, start); }, Qt::QueuedConnection);
     });
   }
-  timer->start(periodMs);
+  // A new period: a tick of the old one still queued is not delivered.
+  ++timer.start;
+  timer.tickQueued = false;
+  timer.clock->start(periodMs);
+}
+
+void QtWindow::DeliverTick(int id, unsigned start) {
+  const auto it = timers_.find(id);
+  // Set again or killed after the tick was queued.
+  if (it == timers_.end() || it->second.start != start) return;
+  it->second.tickQueued = false;
+  if (!ended_) dialog_.OnTimer(id);
 }
 
 void QtWindow::KillTimer(int id) {
   const auto it = timers_.find(id);
-  if (it != timers_.end()) it->second->stop();
+  if (it == timers_.end()) return;
+  ++it->second.start;
+  it->second.tickQueued = false;
+  it->second.clock->stop();
 }
 
 void QtWindow::EndDialog(int result) {
+  if (!ended_) endResult_ = result;
   ended_ = true;
-  endResult_ = result;
   // Leaves exec() once control returns to its loop; harmless before exec().
   widget_->done(result);
 }
 
+// The override cursors of QApplication stack; each window holds at most one
+// of them, so "off" is off whatever the number of "on" before it.
 void QtWindow::BeginWaitCursor() {
+  if (waitCursor_) return RestoreWaitCursor();
   QApplication::setOverrideCursor(Qt::WaitCursor);
-  ++waitCursorDepth_;
+  waitCursor_ = true;
 }
 
 void QtWindow::RestoreWaitCursor() {
   // Shows the wait cursor again after something (a message box) changed it.
-  if (waitCursorDepth_ > 0) QApplication::changeOverrideCursor(Qt::WaitCursor);
+  if (waitCursor_) QApplication::changeOverrideCursor(Qt::WaitCursor);
 }
 
 void QtWindow::EndWaitCursor() {
-  if (waitCursorDepth_ == 0) return;
+  if (!waitCursor_) return;
   QApplication::restoreOverrideCursor();
-  --waitCursorDepth_;
+  waitCursor_ = false;
 }
 
 }  // namespace orna::ui::qt

@@ -62,6 +62,7 @@ class QtWindow final : public Window {
   void Connect(const ControlTemplate& control, QWidget* widget);
   // Clicks of buttons, check boxes and radio buttons, and menu commands.
   void RouteCommand(int id);
+  void DeliverTick(int id, unsigned start);
   // Finds a control the logic addresses; warns when it does not exist.
   QWidget* Control(int id, const char* operation) const;
 
@@ -70,8 +71,17 @@ class QtWindow final : public Window {
   QWidget* client_ = nullptr;
   BuiltMenu menu_;
   std::map<int, QWidget*> controls_;
-  std::map<int, std::unique_ptr<QTimer>> timers_;
-  int waitCursorDepth_ = 0;
+  // A QTimer is never re-entered while its slot runs, so its slot only
+  // posts the tick; a nested loop inside the handler delivers the next one.
+  // At most one tick of each timer waits to be delivered, and none from
+  // before the timer was last set or killed.
+  struct Timer {
+    std::unique_ptr<QTimer> clock;
+    bool tickQueued = false;
+    unsigned start = 0;  // counts SetTimer and KillTimer
+  };
+  std::map<int, Timer> timers_;
+  bool waitCursor_ = false;
   bool ended_ = false;
   int endResult_ = IDCANCEL;
 };

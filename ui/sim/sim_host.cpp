@@ -136,7 +136,50 @@ void SimHost::AnswerBox(int button, std::int64_t openMs) {
 }
 
 void SimHost::AnswerFileDialog(std::optional<std::string> path) {
-  fileAnswers_.push_back(std::move(path));
+  fileAnswers_.push_back({std::move(path)});
+}
+
+void SimHost::HoldBox() { boxAnswers_.push_back({nullptr, 0, true}); }
+
+void SimHost::HoldFileDialog() { fileAnswers_.push_back({std::nullopt, true}); }
+
+bool SimHost::CloseBox(int button) { return CloseHeld(true, button, std::nullopt); }
+
+bool SimHost::CloseFileDialog(std::optional<std::string> path) {
+  return CloseHeld(false, IDCANCEL, std::move(path));
+}
+
+bool SimHost::CloseHeld(bool box, int button, std::optional<std::string> path) {
+  if (held_.empty() || held_.back()->box != box || held_.back()->closed) {
+    RecordError(box ? "close box: no message box held open in front"
+                    : "close file dialog: no file dialog held open in front");
+    return false;
+  }
+  Held& held = *held_.back();
+  held.closed = true;
+  held.button = button;
+  held.path = std::move(path);
+  return true;
+}
+
+void SimHost::RunHeld(Held& held) {
+  held_.push_back(&held);
+  RunUntil([&] { return held.closed; });
+  held_.pop_back();
+}
+
+bool SimHost::BusyCursorShown() const {
+  return std::any_of(windows_.begin(), windows_.end(),
+                     [](const SimWindow* window) { return window->WaitCursorShown(); });
+}
+
+void SimHost::EndAll() {
+  stopping_ = true;
+  // Held boxes and file dialogs see the flag as soon as their loop looks;
+  // windows end innermost first.
+  for (auto it = windows_.rbegin(); it != windows_.rend(); ++it) {
+    if (!(*it)->Ended()) (*it)->EndDialog(IDCANCEL);
+  }
 }
 
 SimWindow* SimHost::Find(int templateId) const {
@@ -169,7 +212,8 @@ int SimHost::RunModal(Dialog& dialog) {
     onOpen_.erase(first);
     At(now_, [&window, action = std::move(action)] { action(window); });
   }
-  RunUntil([&] { return window.Ended() || aborted_; });
+  if (stopping_) window.EndDialog(IDCANCEL);
+  RunUntil([&] { return window.Ended(); });
   dialog.OnDestroy();
   dialog.Attach(nullptr);
   windows_.erase(std::find(windows_.begin(), windows_.end(), &window));
@@ -181,28 +225,41 @@ int SimHost::RunModal(Dialog& dialog) {
 
 int SimHost::RunBox(const MessageBoxSpec& box) {
   boxes_.push_back(box);
+  if (stopping_) return IDCANCEL;
   if (boxAnswers_.empty()) {
     RecordError("unexpected message box \"" + box.caption + "\": " + box.text);
     return IDCANCEL;
   }
   ScriptedBox scripted = std::move(boxAnswers_.front());
   boxAnswers_.pop_front();
+  if (scripted.held) {
+    Held held;
+    held.box = true;
+    RunHeld(held);
+    return held.closed ? held.button : IDCANCEL;
+  }
   const std::int64_t closeAt = now_ + scripted.openMs;
   // A marker event so the loop has something to reach even if no timer runs.
   At(closeAt, [] {});
-  RunUntil([&] { return now_ >= closeAt || aborted_; });
+  RunUntil([&] { return now_ >= closeAt; });
+  if (stopping_) return IDCANCEL;
   return scripted.answer(box);
 }
 
 std::optional<std::string> SimHost::RunFileDialog(const FileDialogSpec& spec) {
   fileDialogs_.push_back(spec);
+  if (stopping_) return std::nullopt;
   if (fileAnswers_.empty()) {
     RecordError("unexpected file dialog");
     return std::nullopt;
   }
-  std::optional<std::string> answer = std::move(fileAnswers_.front());
+  ScriptedFile answer = std::move(fileAnswers_.front());
   fileAnswers_.pop_front();
-  return answer;
+  if (!answer.held) return answer.path;
+  Held held;
+  held.box = false;
+  RunHeld(held);
+  return held.closed ? held.path : std::nullopt;
 }
 
 std::optional<std::string> SimHost::OpenFileDialog(const FileDialogSpec& spec) {
@@ -214,7 +271,7 @@ std::optional<std::string> SimHost::SaveFileDialog(const FileDialogSpec& spec) {
 }
 
 void SimHost::RunUntil(const std::function<bool()>& done) {
-  while (!done()) {
+  while (!stopping_ && !done()) {
     if (!Step()) Abort("nothing left to happen while a window waits");
   }
 }
@@ -260,11 +317,11 @@ bool SimHost::Step() {
 }
 
 void SimHost::Abort(const std::string& why) {
-  if (aborted_) return;
+  if (stopping_) return;
   std::string open;
   for (SimWindow* window : windows_) open += " " + std::to_string(window->TemplateId());
   RecordError(why + " (open windows:" + open + ")");
-  aborted_ = true;
+  EndAll();
 }
 
 }  // namespace orna::ui::sim

@@ -4,6 +4,7 @@
 // message boxes are answered from a script, and user actions run at chosen
 // virtual times or when a window opens. A whole connect, poll, dialog and
 // write story runs in milliseconds, the same way every time.
+// It keeps the same contract as the Qt host (ui/window.h, ui/dialog.h).
 
 #include <cstdint>
 #include <deque>
@@ -87,9 +88,24 @@ class SimHost : public Host {
   void AnswerBox(BoxAnswer answer, std::int64_t openMs = 0);
   void AnswerBox(int button, std::int64_t openMs = 0);
   void AnswerFileDialog(std::optional<std::string> path);
+  // The next message box, or file dialog, stays open (timers firing) until
+  // an action closes it with CloseBox or CloseFileDialog, as a person would
+  // at a moment the test chooses.
+  void HoldBox();
+  void HoldFileDialog();
+  // Closes the innermost box or file dialog held open; false (and nothing
+  // happens) when the innermost one held open is not of that kind.
+  bool CloseBox(int button);
+  bool CloseFileDialog(std::optional<std::string> path);
+  // The running handler takes `ms` of virtual time, as a blocking call
+  // would: the clock moves on and nothing runs meanwhile. Ticks missed
+  // meanwhile are not made up.
+  void Spend(std::int64_t ms) { now_ += ms; }
   // Ends every window once virtual time passes this (a test that forgot to
   // close its window fails instead of running forever).
   void SetTimeLimit(std::int64_t timeMs) { limit_ = timeMs; }
+  // Whether any window still running has its busy cursor on.
+  bool BusyCursorShown() const;
 
   const std::vector<MessageBoxSpec>& Boxes() const { return boxes_; }
   // Anything that should not have happened: unexpected boxes and file
@@ -107,6 +123,8 @@ class SimHost : public Host {
   std::optional<std::string> OpenFileDialog(const FileDialogSpec& spec) override;
   std::optional<std::string> SaveFileDialog(const FileDialogSpec& spec) override;
   const std::vector<FileDialogSpec>& FileDialogs() const { return fileDialogs_; }
+  void EndAll() override;
+  bool Stopping() const { return stopping_; }
 
  private:
   friend class SimWindow;
@@ -118,6 +136,18 @@ class SimHost : public Host {
   struct ScriptedBox {
     BoxAnswer answer;
     std::int64_t openMs;
+    bool held = false;
+  };
+  struct ScriptedFile {
+    std::optional<std::string> path;
+    bool held = false;
+  };
+  // A box or file dialog held open until a test action closes it.
+  struct Held {
+    bool box = true;
+    bool closed = false;
+    int button = IDCANCEL;
+    std::optional<std::string> path;
   };
 
   int RunBox(const MessageBoxSpec& box);
@@ -126,18 +156,23 @@ class SimHost : public Host {
   void RunUntil(const std::function<bool()>& done);
   bool Step();
   void Abort(const std::string& why);
+  // Runs the loop until the held box or file dialog is closed, or the
+  // program stops.
+  void RunHeld(Held& held);
+  bool CloseHeld(bool box, int button, std::optional<std::string> path);
 
   std::int64_t now_ = 0;
   std::int64_t limit_ = 24LL * 3600 * 1000;
   std::uint64_t seq_ = 0;
   std::uint64_t windowOrder_ = 0;
-  bool aborted_ = false;
+  bool stopping_ = false;
   std::vector<Scheduled> scheduled_;
   std::vector<SimWindow*> windows_;
   std::vector<std::unique_ptr<SimWindow>> closed_;
   std::multimap<int, WindowAction> onOpen_;
   std::deque<ScriptedBox> boxAnswers_;
-  std::deque<std::optional<std::string>> fileAnswers_;
+  std::deque<ScriptedFile> fileAnswers_;
+  std::vector<Held*> held_;
   std::vector<MessageBoxSpec> boxes_;
   std::vector<FileDialogSpec> fileDialogs_;
   std::vector<std::string> errors_;
