@@ -22,3 +22,5 @@ echo "== Build and test =="
 run_suite build
 echo "== Build and test under AddressSanitizer and UndefinedBehaviorSanitizer =="
 run_suite build-asan -DORNA_SANITIZE=ON
+echo "== Fuzz targets, 30 s each =="
+scripts/fuzz.sh

@@ -60,6 +60,15 @@ std::vector<std::uint8_t> WriteMultiple(SimulatedSwitch& device, std::uint8_t ad
   return {address, request[1], request[2], request[3], request[4], request[5]};
 }
 
+bool LongEnough(const std::vector<std::uint8_t>& request) {
+  switch (request[1]) {
+    case 3:
+    case 6: return request.size() >= 8;
+    case 16: return request.size() >= 9 && request.size() >= 9u + request[6];
+    default: return true;
+  }
+}
+
 bool IsIdentificationRead(const std::vector<std::uint8_t>& request) {
   return request[1] == 3 && Word(request, 2) + 1 == kIdentificationFirst &&
          Word(request, 4) == kIdentificationCount;
@@ -83,6 +92,9 @@ std::optional<std::vector<std::uint8_t>> HandleRequest(SimulatedSwitch& device,
   bool broadcast = target == kBroadcastAddress;
   if (!broadcast && target != own) return std::nullopt;
   std::uint8_t function = request[1];
+  // A frame shorter than its function's fields (and CRC) is not a request;
+  // a slave stays silent rather than read past it.
+  if (!LongEnough(request)) return std::nullopt;
 
   if (broadcast) {
     // The identification read is how a master finds the address of a

@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "link/crc16.h"
+#include "simulator/request_handler.h"
 #include "simulator/rtu_slave.h"
 
 namespace orna::switchsim {
@@ -169,6 +170,28 @@ TEST_F(RtuSlaveTest, NvmSaveAndFactoryRestoreAcknowledged) {
     EXPECT_EQ(Ask(request), echo);
   }
   EXPECT_EQ(device.NvmSaveCount(), 1);
+}
+
+}  // namespace
+}  // namespace orna::switchsim
+
+namespace orna::switchsim {
+namespace {
+
+// A frame with a good check but shorter than its function's fields is no
+// request: the switch stays silent and reads nothing past its end.
+TEST(HandleRequestLength, ShortFramesAreNotAnswered) {
+  SimulatedSwitch device;
+  const std::vector<std::vector<std::uint8_t>> bodies = {
+      {1, 3}, {1, 3, 0, 0}, {1, 6, 0, 0}, {1, 16, 0, 0, 0, 1}, {1, 16, 0, 0, 0, 1, 2, 0},
+  };
+  for (std::vector<std::uint8_t> frame : bodies) {
+    AppendCrc(frame);
+    EXPECT_FALSE(HandleRequest(device, frame).has_value()) << frame.size() << " bytes";
+  }
+  std::vector<std::uint8_t> whole = {1, 3, 0, 0, 0, 1};
+  AppendCrc(whole);
+  EXPECT_TRUE(HandleRequest(device, whole).has_value());
 }
 
 }  // namespace

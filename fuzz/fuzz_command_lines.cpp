@@ -1,0 +1,146 @@
+// The command lines of both programs: orna-configurator (ParseCommandLine
+// and ExitBeforeStart, what it does before it needs a display) and
+// orna-switch-sim (its options). The first byte picks the program, the
+// rest is its arguments.
+//
+// orna-configurator:
+// - a usage error is exit code 2, nothing on standard output, one line on
+//   standard error naming the program (one line unless an argument itself
+//   holds a line break); --help and --version are exit code 0 and print
+//   only the usage or the version;
+// - a command line it runs with parses the same way again, names model 16
+//   or 12 if any, and with --help added it shows the usage instead.
+// orna-switch-sim:
+// - an error comes with a reason; options it runs with build a switch and
+//   a line that answer requests, whatever faults they ask for.
+
+#include <fuzzer/FuzzedDataProvider.h>
+
+#include <algorithm>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "fuzz/fuzz_check.h"
+#include "main_window/command_line.h"
+#include "simulator/request_handler.h"
+#include "simulator/rtu_slave.h"
+#include "simulator/sim_options.h"
+#include "simulator/simulated_switch.h"
+
+namespace {
+
+using namespace orna;
+
+constexpr const char* kVersion = "1.11";
+
+bool HasLineBreak(const std::vector<std::string>& args) {
+  return std::any_of(args.begin(), args.end(),
+                     [](const std::string& arg) { return arg.find('\n') != std::string::npos; });
+}
+
+bool SameParse(const CommandLine& a, const CommandLine& b) {
+  for (int port = 0; port < kComPortCount; ++port) {
+    if (a.ports.DevicePath(port) != b.ports.DevicePath(port)) return false;
+  }
+  return a.simulateModel == b.simulateModel && a.connect == b.connect &&
+         a.configFile == b.configFile && a.help == b.help && a.version == b.version;
+}
+
+void Configurator(const std::vector<std::string>& args) {
+  CommandLine line;
+  const std::optional<EarlyExit> exit = ExitBeforeStart(args, kVersion, line);
+  if (exit) {
+    if (exit->code == 2) {
+      FUZZ_CHECK(exit->out.empty(), "a usage error wrote to standard output");
+      FUZZ_CHECK(exit->err.rfind("orna-configurator: ", 0) == 0 && exit->err.size() > 20 &&
+                     exit->err.back() == '\n',
+                 "a usage error is not one line naming the program");
+      if (!HasLineBreak(args)) {
+        FUZZ_CHECK(std::count(exit->err.begin(), exit->err.end(), '\n') == 1,
+                   "a usage error took more than one line");
+      }
+      return;
+    }
+    FUZZ_CHECK(exit->code == 0 && exit->err.empty(),
+               "an early exit other than a usage error failed");
+    if (line.help) {
+      FUZZ_CHECK(exit->out == ConfiguratorUsage(), "--help printed something else than the usage");
+    } else {
+      FUZZ_CHECK(line.version && exit->out == std::string("orna-configurator ") + kVersion + "\n",
+                 "--version printed something else than the version");
+    }
+    return;
+  }
+
+  FUZZ_CHECK(!line.help && !line.version, "--help or --version did not end the program early");
+  FUZZ_CHECK(!line.simulateModel || *line.simulateModel == 16 || *line.simulateModel == 12,
+             "a simulated model other than 16 or 12");
+  for (int port = 0; port < kComPortCount; ++port) {
+    FUZZ_CHECK(!line.ports.DevicePath(port).empty(), "a COM port mapped to no device");
+  }
+  CommandLine again;
+  std::string error;
+  FUZZ_CHECK(ParseCommandLine(args, again, error) && error.empty() && SameParse(line, again),
+             "the same command line parsed differently");
+
+  std::vector<std::string> withHelp = args;
+  withHelp.push_back("--help");
+  CommandLine helped;
+  const std::optional<EarlyExit> help = ExitBeforeStart(withHelp, kVersion, helped);
+  FUZZ_CHECK(help && help->code == 0 && help->out == ConfiguratorUsage(),
+             "--help after a good command line did not show the usage");
+}
+
+void SwitchSim(const std::vector<std::string>& args) {
+  switchsim::SimOptions options;
+  std::string error;
+  const switchsim::ParseOutcome outcome = switchsim::ParseSimOptions(args, options, error);
+  if (outcome == switchsim::ParseOutcome::Error) {
+    FUZZ_CHECK(!error.empty(), "an option error without a reason");
+    return;
+  }
+  if (outcome == switchsim::ParseOutcome::Help) return;
+
+  // What the program then builds must accept them.
+  std::optional<switchsim::SimulatedSwitch> device;
+  try {
+    device.emplace(options.identity);
+  } catch (const std::invalid_argument&) {
+    FUZZ_CHECK(false, "options that parsed describe no switch");
+  }
+  for (const auto& [port, scenario] : options.ports) {
+    FUZZ_CHECK(port >= 1 && port <= device->PortCount(), "a port the model does not have");
+  }
+  switchsim::ApplyPortScenarios(options, *device);
+  switchsim::RtuSlave slave(*device, options.slave);
+  slave.Faults().SetPeriodic(options.faults);
+  // A few identification reads through the line the options shaped.
+  std::vector<std::uint8_t> read = {0, 3, 0x04, 0x6A, 0, 4};
+  switchsim::AppendCrc(read);
+  for (int k = 0; k < 4; ++k) {
+    std::size_t bytes = 0;
+    for (const auto& chunk : slave.Receive(read)) {
+      FUZZ_CHECK(chunk.delayMs >= 0, "a reply chunk timed before its request");
+      bytes += chunk.bytes.size();
+    }
+    FUZZ_CHECK(bytes <= 5 + 8 + 1, "the line sent more than the reply");
+    FUZZ_CHECK(slave.RequestCount() == k + 1, "an identification read was not taken");
+  }
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  FuzzedDataProvider in(data, size);
+  const bool simulator = in.ConsumeBool();
+  std::vector<std::string> args;
+  while (in.remaining_bytes() > 0 && args.size() < 24)
+    args.push_back(in.ConsumeRandomLengthString(64));
+  if (simulator) {
+    SwitchSim(args);
+  } else {
+    Configurator(args);
+  }
+  return 0;
+}
