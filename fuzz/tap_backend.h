@@ -8,7 +8,7 @@
 #include <optional>
 #include <vector>
 
-#include "link/memory_serial_backend.h"
+#include "test_support/memory_line/memory_serial_backend.h"
 #include "link/modbus.h"
 
 namespace orna::fuzz {

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "ui/dialog_template.h"
-#include "ui/sim/recording_window.h"
+#include "test_support/ui_sim/recording_window.h"
 
 namespace orna::fuzz {
 

@@ -10,12 +10,12 @@
 #include <vector>
 
 #include "session/window_decoder.h"
-#include "link/memory_serial_backend.h"
+#include "test_support/memory_line/memory_serial_backend.h"
 #include "session/app_context.h"
 #include "simulator/rtu_slave.h"
-#include "ui/sim/recording_window.h"
-#include "ui/sim/sim_host.h"
-#include "ui/sim/simulated_line.h"
+#include "test_support/ui_sim/recording_window.h"
+#include "test_support/ui_sim/sim_host.h"
+#include "test_support/ui_sim/simulated_line.h"
 
 namespace orna::testing {
 

@@ -5,7 +5,7 @@
 
 #include "session/window_decoder.h"
 #include "image/status_indicators.h"
-#include "ui/sim/recording_window.h"
+#include "test_support/ui_sim/recording_window.h"
 
 namespace orna {
 namespace {

@@ -31,7 +31,8 @@ config_file|main_window/main_dialog.h|no
 dialogs|dialogs/settings_dialog.h|yes
 dialogs|session/app_context.h|yes
 dialogs|main_window/main_dialog.h|no
-dialogs|ui/sim/sim_host.h|no
+dialogs|test_support/ui_sim/sim_host.h|no
+link|test_support/memory_line/memory_serial_backend.h|no
 settings|settings/settings_table.h|yes
 settings|ui/window.h|no
 ornactl|config_file/config_file_io.h|yes

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "link/crc16.h"
-#include "link/memory_serial_backend.h"
+#include "test_support/memory_line/memory_serial_backend.h"
 #include "link/modbus.h"
 
 namespace orna {

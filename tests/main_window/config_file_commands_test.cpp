@@ -7,13 +7,13 @@
 #include <functional>
 
 #include "session/window_decoder.h"
-#include "link/memory_serial_backend.h"
+#include "test_support/memory_line/memory_serial_backend.h"
 #include "resources/main_dialog_ids.h"
 #include "resources/menu_ids.h"
 #include "tests/link/pty_pair.h"
 #include "tests/main_window/bounded_child.h"
 #include "tests/main_window/config_file_temp_dir.h"
-#include "ui/sim/sim_host.h"
+#include "test_support/ui_sim/sim_host.h"
 
 namespace orna {
 namespace {

@@ -7,12 +7,12 @@
 #include <string>
 #include <vector>
 
-#include "link/memory_serial_backend.h"
+#include "test_support/memory_line/memory_serial_backend.h"
 #include "main_window/main_dialog.h"
 #include "resources/main_dialog_ids.h"
 #include "simulator/rtu_slave.h"
-#include "ui/sim/sim_host.h"
-#include "ui/sim/simulated_line.h"
+#include "test_support/ui_sim/sim_host.h"
+#include "test_support/ui_sim/simulated_line.h"
 
 namespace orna::testing {
 

@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "link/line_clock.h"
-#include "link/memory_serial_backend.h"
+#include "test_support/memory_line/memory_serial_backend.h"
 #include "simulator/rtu_slave.h"
 #include "simulator/simulated_switch.h"
 

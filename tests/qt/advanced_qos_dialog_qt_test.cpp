@@ -17,7 +17,7 @@
 #include "dialogs/advanced_dialog.h"
 #include "dialogs/qos_dialog.h"
 #include "image/register_map.h"
-#include "link/memory_serial_backend.h"
+#include "test_support/memory_line/memory_serial_backend.h"
 #include "resources/advanced_dialog_ids.h"
 #include "resources/qos_dialog_ids.h"
 #include "dialog_driving.h"

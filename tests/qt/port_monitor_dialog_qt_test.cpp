@@ -15,7 +15,7 @@
 
 #include "dialogs/port_monitor_dialog.h"
 #include "image/register_map.h"
-#include "link/memory_serial_backend.h"
+#include "test_support/memory_line/memory_serial_backend.h"
 #include "resources/port_monitor_dialog_ids.h"
 #include "dialog_driving.h"
 #include "scripted_dialog.h"

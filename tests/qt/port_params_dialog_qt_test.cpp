@@ -16,7 +16,7 @@
 #include "dialogs/port_params12_dialog.h"
 #include "dialogs/port_params_dialog.h"
 #include "image/register_map.h"
-#include "link/memory_serial_backend.h"
+#include "test_support/memory_line/memory_serial_backend.h"
 #include "resources/port_params12_dialog_ids.h"
 #include "resources/port_params_dialog_ids.h"
 #include "dialog_driving.h"

@@ -14,11 +14,11 @@
 
 #include "diagnostics/signal_strength_dialog.h"
 #include "session/window_decoder.h"
-#include "link/memory_serial_backend.h"
+#include "test_support/memory_line/memory_serial_backend.h"
 #include "resources/signal_strength_dialog_ids.h"
 #include "tests/qt/dialog_driving.h"
 #include "ui/qt/qt_host.h"
-#include "ui/sim/recording_window.h"
+#include "test_support/ui_sim/recording_window.h"
 
 namespace orna::ui::qt {
 namespace {

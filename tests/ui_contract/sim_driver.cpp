@@ -1,6 +1,6 @@
 // The virtual-time host under the contract.
 #include "tests/ui_contract/host_driver.h"
-#include "ui/sim/sim_host.h"
+#include "test_support/ui_sim/sim_host.h"
 
 namespace orna::ui::contract {
 namespace {

@@ -1,4 +1,4 @@
-#include "ui/sim/sim_host.h"
+#include "test_support/ui_sim/sim_host.h"
 
 #include <algorithm>
 #include <limits>

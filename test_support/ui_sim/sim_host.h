@@ -17,7 +17,7 @@
 
 #include "ui/dialog.h"
 #include "ui/dialog_template.h"
-#include "ui/sim/recording_window.h"
+#include "test_support/ui_sim/recording_window.h"
 
 namespace orna::ui::sim {
 

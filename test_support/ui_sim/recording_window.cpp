@@ -1,4 +1,4 @@
-#include "ui/sim/recording_window.h"
+#include "test_support/ui_sim/recording_window.h"
 
 namespace orna::ui::sim {
 

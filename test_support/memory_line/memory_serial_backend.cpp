@@ -1,4 +1,4 @@
-#include "link/memory_serial_backend.h"
+#include "test_support/memory_line/memory_serial_backend.h"
 
 namespace orna {
 

@@ -7,9 +7,9 @@
 #include <cstdint>
 #include <vector>
 
-#include "link/memory_serial_backend.h"
+#include "test_support/memory_line/memory_serial_backend.h"
 #include "simulator/rtu_slave.h"
-#include "ui/sim/sim_host.h"
+#include "test_support/ui_sim/sim_host.h"
 
 namespace orna::ui::sim {
 

@@ -1,4 +1,4 @@
-#include "ui/sim/simulated_line.h"
+#include "test_support/ui_sim/simulated_line.h"
 
 namespace orna::ui::sim {
 
