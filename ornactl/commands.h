@@ -13,6 +13,7 @@ namespace orna::ctl {
 struct CommandEnv {
   const Invocation& invocation;
   Context& context;
+  FrameObserver* trace = nullptr;  // every line this command opens is traced here
 
   // Writes "ornactl: <message>" on the error stream; returns its exit code.
   int Report(const Failure& failure) const;

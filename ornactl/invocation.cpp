@@ -144,6 +144,12 @@ bool ParseInvocation(const std::vector<std::string>& args, Invocation& out, std:
           error = name + " needs a port: COM1 to COM4 or a device path";
           return false;
         }
+      } else if (name == "--trace") {
+        if (!takeValue(out.traceFile)) return false;
+        if (out.traceFile.empty()) {
+          error = "--trace needs a file name, or - for standard error";
+          return false;
+        }
       } else if (name == "--unit") {
         int unit = 0;
         if (!takeNumber(kUnit, unit)) return false;
@@ -194,7 +200,8 @@ bool ParseInvocation(const std::vector<std::string>& args, Invocation& out, std:
 
 std::string Usage() {
   std::string text =
-      "Usage: ornactl [-p PORT] [--unit N] [--timeout MS] [--retries N] [--json] COMMAND ...\n"
+      "Usage: ornactl [-p PORT] [--unit N] [--timeout MS] [--retries N] [--json] [--trace FILE]\n"
+      "               COMMAND ...\n"
       "\n"
       "Identifies, watches, backs up, restores and compares an ORNA16 or ORNA12 switch\n"
       "over its serial line (Modbus RTU, 9600 baud, 8N1), as fast as the line allows.\n"
@@ -216,6 +223,8 @@ std::string Usage() {
       "                   use the address the switch answers with\n"
       "  --timeout MS     wait for a reply this long beyond its time on the line\n"
       "                   (default 250)\n"
+      "  --trace FILE     write every frame sent and received to FILE, one line\n"
+      "                   each (- for standard error)\n"
       "  --retries N      send a request again up to N times when no usable reply\n"
       "                   came (default 2)\n"
       "  --json           data as JSON on one line\n"
@@ -232,7 +241,7 @@ std::string CommandUsage(Command command) {
   const CommandInfo* info = InfoOf(command);
   if (info == nullptr) return Usage();
   return "Usage: ornactl [options] " + std::string(info->synopsis) + "\n\n" + info->text +
-         "\nGlobal options: -p PORT, --unit N, --timeout MS, --retries N, --json\n"
+         "\nGlobal options: -p PORT, --unit N, --timeout MS, --retries N, --json, --trace FILE\n"
          "(see ornactl --help).\n";
 }
 

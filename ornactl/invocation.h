@@ -15,6 +15,7 @@ struct Invocation {
   int timeoutMs = 250;           // --timeout: reply allowance beyond the line time
   int retries = 2;               // --retries
   bool json = false;             // --json
+  std::string traceFile;         // --trace FILE: every frame, "-" for standard error
   bool help = false;             // --help, alone or after a command
   bool save = false;             // restore --save
   Command command = Command::None;

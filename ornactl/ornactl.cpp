@@ -2,6 +2,7 @@
 
 #include "ornactl/commands.h"
 #include "ornactl/exit_codes.h"
+#include "link/frame_trace.h"
 
 namespace orna::ctl {
 
@@ -17,6 +18,7 @@ std::unique_ptr<SwitchLine> CommandEnv::MakeLine() const {
   options.unit = invocation.unit;
   options.transaction.replyAllowanceMs = invocation.timeoutMs;
   options.transaction.retries = invocation.retries;
+  options.observer = trace;
   return std::make_unique<SwitchLine>(context.backend, context.clock, std::move(options));
 }
 
@@ -38,7 +40,15 @@ int RunOrnactl(const std::vector<std::string>& args, Context& context) {
     context.out << (invocation.command == Command::None ? Usage() : CommandUsage(invocation.command));
     return kExitDone;
   }
-  const CommandEnv env{invocation, context};
+  std::unique_ptr<FrameTrace> trace;
+  if (!invocation.traceFile.empty()) {
+    trace = OpenFrameTrace(invocation.traceFile, error);
+    if (!trace) {
+      context.err << "ornactl: " << error << "\n";
+      return kExitUsage;
+    }
+  }
+  const CommandEnv env{invocation, context, trace.get()};
   switch (invocation.command) {
     case Command::Identify: return RunIdentify(env);
     case Command::Status: return RunStatus(env);

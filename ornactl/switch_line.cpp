@@ -43,7 +43,9 @@ SwitchLine::SwitchLine(SerialBackend& backend, LineClock& clock, LineOptions opt
       options_(std::move(options)),
       port_(backend_, options_.ports),
       link_(port_, image_),
-      decoder_(image_) {}
+      decoder_(image_) {
+  link_.SetObserver(options_.observer);
+}
 
 std::string SwitchLine::Where() const {
   if (devicePathGiven_) return options_.port;

@@ -32,6 +32,7 @@ struct LineOptions {
   std::string port = "COM1";  // COMn or a device path
   std::optional<int> unit;    // none: whoever answers the identification
   TransactionOptions transaction;
+  FrameObserver* observer = nullptr;  // --trace
 };
 
 // Counts the bytes read through it, so that a reply that never made sense

@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "in_process_switch.h"
+#include "scratch_dir.h"
 #include "ornactl/exit_codes.h"
 #include "ornactl/ornactl.h"
 
@@ -231,6 +232,32 @@ TEST(Status, JsonHasOneShapeForEitherModel) {
             std::string::npos)
       << out;
   EXPECT_EQ(out.find("\"port\":13"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace orna::ctl::testing
+
+namespace orna::ctl::testing {
+namespace {
+
+TEST(Trace, EveryFrameOfACommandIsWritten) {
+  ScratchDir dir;
+  const std::string trace = dir.File("frames.log");
+  InProcessSwitch line(15, 1);
+  const RunResult result = line.Run({"--trace", trace, "status"});
+  ASSERT_EQ(result.code, kExitDone) << result.err;
+  const std::vector<std::uint8_t> bytes = ScratchDir::Read(trace);
+  const std::string frames(bytes.begin(), bytes.end());
+  for (const char* expected :
+       {"tx  00 03 04 6A 00 04", "| answer to read 1131-1134 from any unit",
+        "| answer to read 1001-1016 from unit 1", "| answer to read 1129-1130 from unit 1"}) {
+    EXPECT_NE(frames.find(expected), std::string::npos) << expected << " in:\n" << frames;
+  }
+  const RunResult refused = line.Run({"--trace", "/nonexistent/dir/frames.log", "status"});
+  EXPECT_EQ(refused.code, kExitUsage);
+  EXPECT_NE(refused.err.find("ornactl: cannot write the trace to /nonexistent/dir/frames.log"),
+            std::string::npos)
+      << refused.err;
 }
 
 }  // namespace
