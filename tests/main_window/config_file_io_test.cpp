@@ -91,6 +91,20 @@ class ConfigFileWriteFailure : public ConfigFileIo {
     EXPECT_EQ(ReadBytes(target), old);
     EXPECT_EQ(dir.Entries(), before);
   }
+  // Saves the sample with a file-size limit of `bytes`, so the write fails
+  // part-way, even for a user that permissions do not stop.
+  ConfigFileWriteResult WriteCutShortAt(rlim_t bytes) {
+    rlimit saved{};
+    EXPECT_EQ(::getrlimit(RLIMIT_FSIZE, &saved), 0);
+    const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+    rlimit small = saved;
+    small.rlim_cur = bytes;
+    EXPECT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
+    const ConfigFileWriteResult result = WriteConfigFile(target, SampleFile());
+    ::setrlimit(RLIMIT_FSIZE, &saved);
+    std::signal(SIGXFSZ, oldHandler);
+    return result;
+  }
 
   std::string target = dir.File("site.onc");
   std::vector<std::uint8_t> old = std::vector<std::uint8_t>(74, 0x5A);
@@ -130,17 +144,7 @@ TEST_F(ConfigFileWriteFailure, TargetIsADirectory) {
 }
 
 TEST_F(ConfigFileWriteFailure, WriteCutShort) {
-  // A file-size limit below the record makes the write fail part-way, even
-  // for a user that permissions do not stop.
-  rlimit saved{};
-  ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &saved), 0);
-  const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
-  rlimit small = saved;
-  small.rlim_cur = 40;
-  ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
-  const ConfigFileWriteResult result = WriteConfigFile(target, SampleFile());
-  ::setrlimit(RLIMIT_FSIZE, &saved);
-  std::signal(SIGXFSZ, oldHandler);
+  const ConfigFileWriteResult result = WriteCutShortAt(40);
 
   EXPECT_EQ(result.status, ConfigFileStatus::WriteFailed);
   EXPECT_FALSE(result.reason.empty());
@@ -153,15 +157,7 @@ TEST_F(ConfigFileWriteFailure, WriteCutShortInPlaceIsReportedAndLeavesNoGoodLook
   const std::string other = dir.File("other.onc");
   std::filesystem::create_hard_link(target, other);
   before = dir.Entries();
-  rlimit saved{};
-  ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &saved), 0);
-  const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
-  rlimit small = saved;
-  small.rlim_cur = 40;
-  ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
-  const ConfigFileWriteResult result = WriteConfigFile(target, SampleFile());
-  ::setrlimit(RLIMIT_FSIZE, &saved);
-  std::signal(SIGXFSZ, oldHandler);
+  const ConfigFileWriteResult result = WriteCutShortAt(40);
 
   EXPECT_EQ(result.status, ConfigFileStatus::WriteFailed);
   EXPECT_FALSE(result.reason.empty());
