@@ -16,6 +16,7 @@
 #include "main_window/simulator_launcher.h"
 #include "session/app_context.h"
 #include "ui/qt/qt_host.h"
+#include "ui/qt/traffic_window.h"
 
 int main(int argc, char** argv) {
   // First: a stop during start-up then still ends the program the ordinary way.
@@ -49,17 +50,26 @@ int main(int argc, char** argv) {
   });
   orna::PosixSerialBackend backend;
   orna::AppContext context(backend, commandLine.ports, host);
-  std::unique_ptr<orna::FrameTrace> trace;
+  orna::FrameTrace::LineSink traceFile;
   if (!commandLine.traceFile.empty()) {
     std::string error;
-    trace = orna::OpenFrameTrace(commandLine.traceFile, error);
-    if (!trace) {
+    traceFile = orna::OpenTraceSink(commandLine.traceFile, error);
+    if (!traceFile) {
       std::cerr << "orna-configurator: " << error << "\n";
       return 1;
     }
-    context.link.SetObserver(trace.get());
   }
+  // One trace for the file and the Traffic window: the same lines, the same times.
+  orna::ui::qt::TrafficMonitor traffic;
+  orna::FrameTrace trace(
+      [&traceFile, &traffic](const std::string& line) {
+        if (traceFile) traceFile(line);
+        traffic.Append(line);
+      },
+      orna::SteadyTraceClock());
+  context.link.SetObserver(&trace);
   orna::CMainDlg mainWindow(context);
+  mainWindow.SetTrafficViewer([&traffic] { traffic.Show(); });
   if (commandLine.connect) mainWindow.ConnectAtStart();
   if (!commandLine.configFile.empty()) mainWindow.OpenAtStart(commandLine.configFile);
   host.RunModal(mainWindow);

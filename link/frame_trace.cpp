@@ -84,21 +84,26 @@ void FrameTrace::Line(const char* direction, std::span<const std::uint8_t> bytes
   sink_(std::string(time) + "  " + direction + "  " + HexBytes(bytes) + "  | " + reading);
 }
 
-std::unique_ptr<FrameTrace> OpenFrameTrace(const std::string& path, std::string& error) {
-  auto clock = std::make_shared<SteadyLineClock>();
-  FrameTrace::Clock now = [clock] { return clock->NowMs(); };
-  if (path == "-") {
-    return std::make_unique<FrameTrace>([](const std::string& line) { std::cerr << line << '\n'; },
-                                        now);
-  }
+FrameTrace::LineSink OpenTraceSink(const std::string& path, std::string& error) {
+  if (path == "-") return [](const std::string& line) { std::cerr << line << '\n'; };
   auto file = std::make_shared<std::ofstream>(path, std::ios::out | std::ios::trunc);
   if (!*file) {
     error = "cannot write the trace to " + path + ": " + std::strerror(errno);
-    return nullptr;
+    return {};
   }
   // Each line is flushed: a trace is read when something went wrong.
-  return std::make_unique<FrameTrace>(
-      [file](const std::string& line) { *file << line << std::endl; }, now);
+  return [file](const std::string& line) { *file << line << std::endl; };
+}
+
+FrameTrace::Clock SteadyTraceClock() {
+  auto clock = std::make_shared<SteadyLineClock>();
+  return [clock] { return clock->NowMs(); };
+}
+
+std::unique_ptr<FrameTrace> OpenFrameTrace(const std::string& path, std::string& error) {
+  FrameTrace::LineSink sink = OpenTraceSink(path, error);
+  if (!sink) return nullptr;
+  return std::make_unique<FrameTrace>(std::move(sink), SteadyTraceClock());
 }
 
 }  // namespace orna

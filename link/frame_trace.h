@@ -39,6 +39,13 @@ class FrameTrace final : public FrameObserver {
   std::int64_t start_;
 };
 
+// Lines written to the file at `path` ("-" for standard error), each one
+// flushed. Empty, with the reason in `error`, when the file cannot be
+// written.
+FrameTrace::LineSink OpenTraceSink(const std::string& path, std::string& error);
+// The monotonic clock, in milliseconds.
+FrameTrace::Clock SteadyTraceClock();
+
 // A trace written to the file at `path` ("-" for standard error), timed by
 // the monotonic clock from now. Nothing, with the reason in `error`, when
 // the file cannot be written.

@@ -27,6 +27,7 @@ const CMainDlg::CommandEntry CMainDlg::kMessageMap[] = {
     {kResetRelayButton, &CMainDlg::OnResetRelay},
     {kMonitoringEnabledRadio, &CMainDlg::OnMonitoringEnabled},
     {kMonitoringDisabledRadio, &CMainDlg::OnMonitoringDisabled},
+    {kCmdTraffic, &CMainDlg::OnTraffic},
 };
 
 CMainDlg::CMainDlg(AppContext& context) : ui::Dialog(kMainDialog), ctx_(context) {}
@@ -141,6 +142,10 @@ void CMainDlg::Disconnect() {
 
 void CMainDlg::OnFileOpen() { files_->Open(); }
 void CMainDlg::OnFileSaveAs() { files_->SaveAs(); }
+
+void CMainDlg::OnTraffic() {
+  if (showTraffic_) showTraffic_();
+}
 
 void CMainDlg::OnAbout() {
   CAboutDlg about(ctx_.image);

@@ -3,6 +3,7 @@
 // panel, the relay controls and the menu. Its timer handler is the
 // scheduler; its commands queue work for it.
 
+#include <functional>
 #include <optional>
 #include <string>
 
@@ -41,6 +42,9 @@ class CMainDlg : public ui::Dialog {
   void ConnectAtStart() { connectAtStart_ = true; }
   // Opens a configuration file as soon as the window is open.
   void OpenAtStart(std::string path) { openAtStart_ = std::move(path); }
+  // What View > Traffic shows: the window layer's traffic view. It only
+  // watches the line, so it is offered in every state.
+  void SetTrafficViewer(std::function<void()> show) { showTraffic_ = std::move(show); }
 
  private:
   using Handler = void (CMainDlg::*)();
@@ -72,6 +76,7 @@ class CMainDlg : public ui::Dialog {
   void OnMonitoringDisabled();
   void OnFileOpen();
   void OnFileSaveAs();
+  void OnTraffic();
   bool InFileView() const;
 
   AppContext& ctx_;
@@ -80,6 +85,7 @@ class CMainDlg : public ui::Dialog {
   std::optional<ConfigFileCommands> files_;
   bool connectAtStart_ = false;
   std::string openAtStart_;
+  std::function<void()> showTraffic_;
 };
 
 }  // namespace orna

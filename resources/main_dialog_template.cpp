@@ -56,9 +56,23 @@ constexpr int kNameX = 22;
 constexpr int kStatusX = 52;
 constexpr int kFaultX = 126;
 
-ControlTemplate Lamp(int id, int x, int y) {
+// What the indicators' colours mean, shown when the pointer rests on them.
+constexpr std::string_view kPortLampTip =
+    "Green: link at 100 Mbps. Yellow: link at 10 Mbps. Black: no link.\n"
+    "Greyed: not up to date (not connected, switch not responding, or a file shown).";
+constexpr std::string_view kTrunkLampTip =
+    "Green: trunk group active. Black: not active.\n"
+    "Greyed: not up to date.";
+constexpr std::string_view kRelayLampTip =
+    "Yellow: fault relay active (a fault condition). Black: relay not active.\n"
+    "Greyed: not up to date.";
+constexpr std::string_view kFaultCellTip =
+    "Red: the switch reported a fault on this port. It stays red until Clear Faults.\n"
+    "Plain: no fault reported since the last Clear Faults.";
+
+ControlTemplate Lamp(int id, int x, int y, std::string_view tip) {
   return {.id = id, .kind = ControlKind::Picture, .text = "", .rect = {x, y, 11, 10},
-          .bitmap = kBitmapLampBlack};
+          .bitmap = kBitmapLampBlack, .tip = tip};
 }
 
 void AddGroup(std::vector<ControlTemplate>& out, const PortGroup& group, int groupIndex) {
@@ -73,16 +87,16 @@ void AddGroup(std::vector<ControlTemplate>& out, const PortGroup& group, int gro
     const int port = groupIndex * kPortsPerGroup + row;
     const PortIndicatorIds& ids = kPortIndicators[port];
     const int y = gy + kFirstRowY + row * kRowPitch;
-    out.push_back(Lamp(ids.lamp, gx + kLampX, y));
+    out.push_back(Lamp(ids.lamp, gx + kLampX, y, kPortLampTip));
     out.push_back({.id = PortLabelId(port), .kind = ControlKind::Label, .text = kPortLabels[port],
                    .rect = {gx + kNameX, y + 1, 28, 8}});
     out.push_back({.id = ids.statusText, .kind = ControlKind::CentredLabel, .text = "",
                    .rect = {gx + kStatusX, y, 70, 10}});
     out.push_back({.id = ids.faultCell, .kind = ControlKind::CentredLabel, .text = "",
-                   .rect = {gx + kFaultX, y, 11, 10}});
+                   .rect = {gx + kFaultX, y, 11, 10}, .tip = kFaultCellTip});
   }
   const int trunkY = gy + kFirstRowY + kPortsPerGroup * kRowPitch;
-  out.push_back(Lamp(kTrunkLamps[groupIndex], gx + kLampX, trunkY));
+  out.push_back(Lamp(kTrunkLamps[groupIndex], gx + kLampX, trunkY, kTrunkLampTip));
   out.push_back({.id = kTrunkLabels[groupIndex], .kind = ControlKind::Label,
                  .text = group.trunkText, .rect = {gx + kNameX, trunkY + 1, 112, 8}});
 }
@@ -105,7 +119,7 @@ std::vector<ControlTemplate> MainControls() {
       {.id = kMonitoringDisabledRadio, .kind = ControlKind::RadioButton, .text = "Disabled",
        .rect = {25, 254, 50, 10}},
       {.id = -1, .kind = ControlKind::Label, .text = "Fault Condition", .rect = {91, 229, 52, 8}},
-      Lamp(kFaultConditionLamp, 144, 229),
+      Lamp(kFaultConditionLamp, 144, 229, kRelayLampTip),
       {.id = -1, .kind = ControlKind::Label, .text = "Relay is", .rect = {101, 241, 27, 8}},
       {.id = kRelayStateText, .kind = ControlKind::Label, .text = "", .rect = {130, 241, 29, 8}},
       {.id = kNotRespondingText, .kind = ControlKind::Label, .text = "",
@@ -127,11 +141,11 @@ std::vector<ControlTemplate> MainControls() {
 std::vector<MenuItemTemplate> MainMenu() {
   return {
       {.text = "&File",
-       .items = {{"&Open...", kCmdFileOpen},
-                 {"Save &As...", kCmdFileSaveAs},
+       .items = {{.text = "&Open...", .command = kCmdFileOpen, .shortcut = "Ctrl+O"},
+                 {.text = "Save &As...", .command = kCmdFileSaveAs, .shortcut = "Ctrl+Shift+S"},
                  {"Download", kCmdDownload},
                  {},
-                 {"E&xit", kCmdExit}}},
+                 {.text = "E&xit", .command = kCmdExit, .shortcut = "Ctrl+Q"}}},
       {.text = "S&etup",
        .items = {{"Port Parameters", kCmdPortParameters},
                  {"Port Monitoring", kCmdPortMonitoring},
@@ -141,6 +155,8 @@ std::vector<MenuItemTemplate> MainMenu() {
                  {"Factory Defaults", kCmdFactoryDefaults},
                  {"Modbus Address", kCmdModbusAddress}}},
       {.text = "Signal Strength", .command = kCmdSignalStrength},
+      {.text = "&View",
+       .items = {{.text = "&Traffic...", .command = kCmdTraffic, .shortcut = "Ctrl+T"}}},
       {.text = "&Help", .items = {{"&About ORNA Configurator", kCmdAbout}}},
   };
 }

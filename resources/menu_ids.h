@@ -26,10 +26,15 @@ inline constexpr int kCmdSignalStrength = 32776;
 // Help
 inline constexpr int kCmdAbout = 57664;
 
+// View: the Traffic window, never greyed.
+inline constexpr int kCmdTraffic = 32790;
+
 // Top-level positions, for greying whole menus.
 inline constexpr int kMenuPosFile = 0;
 inline constexpr int kMenuPosSetup = 1;
 inline constexpr int kMenuPosSignalStrength = 2;
-inline constexpr int kMenuPosHelp = 3;
+// View comes after the positions above, so they keep their numbers.
+inline constexpr int kMenuPosView = 3;
+inline constexpr int kMenuPosHelp = 4;
 
 }  // namespace orna::resources

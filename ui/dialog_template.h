@@ -36,12 +36,16 @@ struct ControlTemplate {
   bool hidden = false;
   std::vector<std::string_view> items = {};  // list entries
   int bitmap = 0;                             // initial bitmap of a picture
+  std::string_view tip = "";                  // what the control's colours mean
 };
 
 struct MenuItemTemplate {
   std::string_view text;   // empty for a separator
   int command = 0;         // 0 for a popup
   std::vector<MenuItemTemplate> items = {};
+  // Key that runs the command while the item and its menu are enabled,
+  // e.g. "Ctrl+Shift+S"; empty for none.
+  std::string_view shortcut = "";
 };
 
 struct DialogTemplate {

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QGroupBox>
@@ -150,25 +151,78 @@ TEST_P(TemplateBuild, ControlsDoNotOverlap) {
   }
 }
 
-TEST_P(TemplateBuild, TextsFitTheirControls) {
-  for (std::size_t i = 0; i < widgets_.size(); ++i) {
-    QWidget* widget = widgets_[i];
+// Each text shows whole in its control.
+void ExpectTextsFit(const std::vector<QWidget*>& widgets, const DialogTemplate& found) {
+  for (std::size_t i = 0; i < widgets.size(); ++i) {
+    QWidget* widget = widgets[i];
     int needed = 0;
     if (auto* label = qobject_cast<QLabel*>(widget)) {
       // A wrapping label needs its lines to fit its height instead.
       if (label->wordWrap()) {
         EXPECT_LE(label->heightForWidth(label->width()), label->height())
-            << "control " << i << " \"" << found_->controls[i].text << "\"";
+            << "control " << i << " \"" << found.controls[i].text << "\"";
         continue;
       }
       needed = label->fontMetrics().horizontalAdvance(label->text());
     } else if (qobject_cast<QRadioButton*>(widget) || qobject_cast<QCheckBox*>(widget)) {
       needed = widget->sizeHint().width();
     }
-    EXPECT_LE(needed, widget->width()) << "control " << i << " \"" << found_->controls[i].text
+    EXPECT_LE(needed, widget->width()) << "control " << i << " \"" << found.controls[i].text
                                        << "\"";
   }
 }
+
+TEST_P(TemplateBuild, TextsFitTheirControls) { ExpectTextsFit(widgets_, *found_); }
+
+// The application font for one scope; the desktop's font reaches a Qt
+// program this way.
+class ApplicationFont {
+ public:
+  explicit ApplicationFont(double scale) : original_(QApplication::font()) {
+    QFont font = original_;
+    font.setPointSizeF(original_.pointSizeF() * scale);
+    QApplication::setFont(font);
+  }
+  ~ApplicationFont() { QApplication::setFont(original_); }
+  ApplicationFont(const ApplicationFont&) = delete;
+  ApplicationFont& operator=(const ApplicationFont&) = delete;
+
+ private:
+  QFont original_;
+};
+
+std::vector<QWidget*> ClientControls(const QtWindow& window) {
+  std::vector<QWidget*> widgets;
+  for (QObject* child : window.ClientArea()->children()) {
+    if (auto* widget = qobject_cast<QWidget*>(child)) widgets.push_back(widget);
+  }
+  return widgets;
+}
+
+class LargerDesktopFont : public testing::TestWithParam<int> {};
+
+TEST_P(LargerDesktopFont, MakesTheDialogLargerAndEverythingStillFits) {
+  const DialogTemplate* found = FindDialogTemplate(GetParam());
+  ASSERT_NE(found, nullptr);
+  Dialog dialog{GetParam()};
+  const QtWindow normal(*found, dialog);
+  const QSize normalSize = normal.ClientArea()->size();
+  const ApplicationFont larger(1.6);
+  const QtWindow large(*found, dialog);
+  const QSize largeSize = large.ClientArea()->size();
+  // In proportion to the font, give or take the rounding of a dialog unit.
+  EXPECT_GT(largeSize.width(), normalSize.width() * 13 / 10);
+  EXPECT_GT(largeSize.height(), normalSize.height() * 13 / 10);
+  const std::vector<QWidget*> widgets = ClientControls(large);
+  ASSERT_EQ(widgets.size(), found->controls.size());
+  for (QWidget* widget : widgets) {
+    EXPECT_TRUE(large.ClientArea()->rect().contains(widget->geometry()))
+        << widget->metaObject()->className();
+  }
+  ExpectTextsFit(widgets, *found);
+}
+
+INSTANTIATE_TEST_SUITE_P(Registered, LargerDesktopFont, testing::ValuesIn(kRegisteredTemplates));
 
 INSTANTIATE_TEST_SUITE_P(Registered, TemplateBuild, testing::ValuesIn(kRegisteredTemplates));
 

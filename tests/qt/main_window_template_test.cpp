@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QAction>
+#include <QKeySequence>
 #include <QComboBox>
 #include <QGroupBox>
 #include <QLabel>
@@ -118,7 +119,8 @@ struct MenuEntry {
   std::vector<int> commands;  // 0 for a separator
 };
 
-TEST_F(MainWindowTemplate, MenuBarHasFourPositionsWithEveryCommand) {
+TEST_F(MainWindowTemplate, MenuBarHasEveryPositionWithEveryCommand) {
+  // View comes after the positions the logic greys, so they keep their numbers.
   const std::vector<MenuEntry> expected = {
       {"&File", {res::kCmdFileOpen, res::kCmdFileSaveAs, res::kCmdDownload, 0, res::kCmdExit}},
       {"S&etup",
@@ -126,8 +128,14 @@ TEST_F(MainWindowTemplate, MenuBarHasFourPositionsWithEveryCommand) {
         res::kCmdQosSettings, res::kCmdSaveToNonVolatile, res::kCmdFactoryDefaults,
         res::kCmdModbusAddress}},
       {"Signal Strength", {}},
+      {"&View", {res::kCmdTraffic}},
       {"&Help", {res::kCmdAbout}},
   };
+  EXPECT_EQ(expected[res::kMenuPosFile].title, std::string("&File"));
+  EXPECT_EQ(expected[res::kMenuPosSetup].title, std::string("S&etup"));
+  EXPECT_EQ(expected[res::kMenuPosSignalStrength].title, std::string("Signal Strength"));
+  EXPECT_EQ(expected[res::kMenuPosView].title, std::string("&View"));
+  EXPECT_EQ(expected[res::kMenuPosHelp].title, std::string("&Help"));
   QMenuBar* bar = window_.MenuBar();
   ASSERT_NE(bar, nullptr);
   EXPECT_LT(bar->geometry().bottom(), window_.ClientArea()->geometry().top());
@@ -147,6 +155,56 @@ TEST_F(MainWindowTemplate, MenuBarHasFourPositionsWithEveryCommand) {
     }
     EXPECT_EQ(commands, expected[pos].commands);
   }
+}
+
+TEST_F(MainWindowTemplate, FileCommandsShowTheirStandardShortcuts) {
+  const struct {
+    int command;
+    QKeySequence key;
+  } kShortcuts[] = {
+      {res::kCmdFileOpen, QKeySequence(Qt::CTRL | Qt::Key_O)},
+      {res::kCmdFileSaveAs, QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_S)},
+      {res::kCmdExit, QKeySequence(Qt::CTRL | Qt::Key_Q)},
+      {res::kCmdTraffic, QKeySequence(Qt::CTRL | Qt::Key_T)},
+      {res::kCmdDownload, QKeySequence()},
+  };
+  for (QAction* action : window_.MenuBar()->findChildren<QAction*>()) {
+    for (const auto& s : kShortcuts) {
+      if (!action->isSeparator() && action->data().toInt() == s.command) {
+        EXPECT_EQ(action->shortcut(), s.key) << s.command;
+      }
+    }
+  }
+}
+
+// Resting the pointer on a lamp or a fault cell says what its colours mean.
+TEST_F(MainWindowTemplate, LampsAndFaultCellsExplainTheirColours) {
+  struct Tipped {
+    std::vector<int> ids;
+    std::vector<const char*> words;
+  };
+  std::vector<int> portLamps, faultCells;
+  for (const PortIndicatorIds& ids : kPortIndicators) {
+    portLamps.push_back(ids.lamp);
+    faultCells.push_back(ids.faultCell);
+  }
+  const Tipped kTipped[] = {
+      {portLamps, {"Green", "100 Mbps", "Yellow", "10 Mbps", "Black", "no link", "Greyed"}},
+      {{kTrunkLamps.begin(), kTrunkLamps.end()}, {"Green", "trunk group active", "Black"}},
+      {{kRelayLamp}, {"Yellow", "relay active", "Black"}},
+      {faultCells, {"Red", "fault", "Clear Faults"}},
+  };
+  for (const Tipped& tipped : kTipped) {
+    for (int id : tipped.ids) {
+      const QString tip = window_.Widget(id)->toolTip();
+      for (const char* word : tipped.words) {
+        EXPECT_TRUE(tip.contains(QString::fromUtf8(word))) << id << " lacks " << word << ": "
+                                                           << tip.toStdString();
+      }
+    }
+  }
+  // The texts beside them need none.
+  EXPECT_TRUE(window_.Widget(kPortIndicators[0].statusText)->toolTip().isEmpty());
 }
 
 }  // namespace

@@ -99,6 +99,7 @@ QWidget* CreateControl(const ControlTemplate& control, const DialogUnits& units,
   if (control.kind == ControlKind::DropList) geometry.setHeight(widget->sizeHint().height());
   widget->setGeometry(geometry);
   widget->setEnabled(!control.disabled);
+  if (!control.tip.empty()) widget->setToolTip(ToQString(control.tip));
   if (control.hidden) widget->hide();
   return widget;
 }

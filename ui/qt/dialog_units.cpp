@@ -10,8 +10,16 @@ namespace orna::ui::qt {
 
 QFont DialogFont(std::string_view family, int points) {
   const QString name = ToQString(family);
-  QFont font = QFontDatabase::hasFamily(name) ? QFont(name) : QApplication::font();
-  font.setPointSize(points);
+  const QFont desktop = QApplication::font();
+  QFont font = QFontDatabase::hasFamily(name) ? QFont(name) : desktop;
+  // The templates' size is the dialog font of the desktop they were laid
+  // out on; here the user's desktop font takes its place, so a larger font
+  // makes every window larger, in proportion.
+  if (desktop.pointSizeF() > 0) {
+    font.setPointSizeF(desktop.pointSizeF() * points / kTemplateBasePoints);
+  } else {
+    font.setPixelSize(desktop.pixelSize() * points / kTemplateBasePoints);
+  }
   return font;
 }
 
@@ -19,8 +27,9 @@ DialogUnits::DialogUnits(const QFont& font) {
   const QFontMetrics metrics(font);
   const int alphabet = metrics.horizontalAdvance(
       QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz"));
-  // The average of upper and lower case letters, rounded up.
-  baseX_ = (alphabet / 26 + 1) / 2;
+  // The average of upper and lower case letters.
+  baseX_ = alphabet;
+  baseXDivisor_ = 52;
   baseY_ = metrics.height();
 }
 

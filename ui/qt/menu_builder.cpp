@@ -1,5 +1,6 @@
 #include "ui/qt/menu_builder.h"
 
+#include <QKeySequence>
 #include <QMenu>
 
 #include "ui/qt/qt_text.h"
@@ -11,8 +12,14 @@ struct Builder {
   BuiltMenu& menu;
   const std::function<void(int)>& onCommand;
 
-  QAction* AddCommand(QAction* action, int command) const {
+  // A shortcut is Qt's: it fires only while its item is enabled and the
+  // menu holding it too, as the logic greys whole menus by position.
+  QAction* AddCommand(QAction* action, const MenuItemTemplate& item) const {
+    const int command = item.command;
     action->setData(command);
+    if (!item.shortcut.empty()) {
+      action->setShortcut(QKeySequence(ToQString(item.shortcut), QKeySequence::PortableText));
+    }
     menu.commands[command] = action;
     QObject::connect(action, &QAction::triggered, [command, callback = onCommand] { callback(command); });
     return action;
@@ -25,7 +32,7 @@ struct Builder {
       } else if (item.text.empty()) {
         popup->addSeparator();
       } else {
-        AddCommand(popup->addAction(ToQString(item.text)), item.command);
+        AddCommand(popup->addAction(ToQString(item.text)), item);
       }
     }
   }
@@ -44,7 +51,7 @@ BuiltMenu BuildMenuBar(const std::vector<MenuItemTemplate>& items, QWidget* pare
   for (const MenuItemTemplate& item : items) {
     if (item.items.empty()) {
       menu.positions.push_back(
-          builder.AddCommand(menu.bar->addAction(ToQString(item.text)), item.command));
+          builder.AddCommand(menu.bar->addAction(ToQString(item.text)), item));
     } else {
       QMenu* popup = menu.bar->addMenu(ToQString(item.text));
       builder.Fill(popup, item.items);

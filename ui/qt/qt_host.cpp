@@ -57,6 +57,11 @@ QtWindow* QtHost::Current() {
   return windows.empty() ? nullptr : windows.back();
 }
 
+QtWindow* QtHost::Outermost() {
+  const std::vector<QtWindow*>& windows = RunningWindows();
+  return windows.empty() ? nullptr : windows.front();
+}
+
 void QtHost::EndAll() { EndAllModalRuns(); }
 
 int QtHost::RunModal(Dialog& dialog) {

@@ -23,6 +23,8 @@ class QtHost final : public Host {
 
   // The innermost running window, or nullptr; lets tests drive it.
   static QtWindow* Current();
+  // The outermost running window (the main window), or nullptr.
+  static QtWindow* Outermost();
 };
 
 }  // namespace orna::ui::qt
