@@ -84,6 +84,7 @@ std::vector<SerialPortInfo> ListById(const fs::path& root) {
     SerialPortInfo port;
     port.path = entry.path().string();
     port.tty = device.filename().string();
+    port.device = device.string();
     ports.push_back(std::move(port));
   }
   std::sort(ports.begin(), ports.end(),
@@ -152,6 +153,7 @@ std::vector<SerialPortInfo> ListSerialPorts(const std::string& root) {
     SerialPortInfo port;
     port.path = (base / "dev" / tty.name).string();
     port.tty = tty.name;
+    port.device = port.path;
     ReadUsbAttributes(sysRoot, port);
     ports.push_back(std::move(port));
   }

@@ -18,6 +18,7 @@ struct SerialPortInfo {
   std::string productId;     // USB idProduct, "6001"
   std::string manufacturer;  // USB manufacturer string, "FTDI"
   std::string product;       // USB product string, "FT232R USB UART"
+  std::string device;        // the device node the path leads to: /dev/ttyUSB0
 
   // "FTDI FT232R USB UART (0403:6001)", or empty when nothing is known.
   std::string Description() const;
