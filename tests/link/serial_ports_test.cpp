@@ -35,6 +35,10 @@ std::vector<Expected> Seen(const FakeDeviceTree& tree) {
   for (const SerialPortInfo& port : ListSerialPorts(tree.Root())) {
     std::string path = port.path;
     if (path.rfind(tree.Root(), 0) == 0) path.erase(0, tree.Root().size());
+    std::string device = port.device;
+    if (device.rfind(tree.Root(), 0) == 0) device.erase(0, tree.Root().size());
+    // The device is where the path leads: itself, or the by-id link's target.
+    EXPECT_EQ(device, port.path.find("/by-id/") == std::string::npos ? path : "/dev/" + port.tty) << port.path;
     seen.push_back({path, port.tty, port.Description()});
   }
   return seen;
@@ -149,10 +153,11 @@ TEST(SerialPortListTest, LabelsNameThePathTheTtyAndTheAdapter) {
     SerialPortInfo port;
     const char* label;
   } cases[] = {
-      {{"/dev/serial/by-id/usb-FTDI_X-if00-port0", "ttyUSB0", "0403", "6001", "FTDI", "FT232R USB UART"},
+      {{"/dev/serial/by-id/usb-FTDI_X-if00-port0", "ttyUSB0", "0403", "6001", "FTDI", "FT232R USB UART",
+        "/dev/ttyUSB0"},
        "/dev/serial/by-id/usb-FTDI_X-if00-port0 (ttyUSB0) - FTDI FT232R USB UART, 0403:6001"},
-      {{"/dev/ttyUSB3", "ttyUSB3", "1a86", "7523", "", ""}, "/dev/ttyUSB3 - USB 1a86:7523"},
-      {{"/dev/ttyS0", "ttyS0", "", "", "", ""}, "/dev/ttyS0"},
+      {{"/dev/ttyUSB3", "ttyUSB3", "1a86", "7523", "", "", "/dev/ttyUSB3"}, "/dev/ttyUSB3 - USB 1a86:7523"},
+      {{"/dev/ttyS0", "ttyS0", "", "", "", "", "/dev/ttyS0"}, "/dev/ttyS0"},
   };
   for (const auto& c : cases) EXPECT_EQ(c.port.Label(), c.label);
 }
