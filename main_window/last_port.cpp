@@ -9,7 +9,7 @@ namespace fs = std::filesystem;
 
 std::string LastPortFile(const std::function<const char*(const char*)>& getenv) {
   fs::path base;
-  // The base directory specification ignores a relative XDG_CONFIG_HOME.
+  // A relative XDG_CONFIG_HOME is to be ignored, as XDG says.
   if (const char* config = getenv("XDG_CONFIG_HOME"); config != nullptr && config[0] == '/') {
     base = config;
   } else if (const char* home = getenv("HOME"); home != nullptr && home[0] == '/') {
