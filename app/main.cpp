@@ -11,7 +11,9 @@
 #include "app/version.h"
 #include "link/frame_trace.h"
 #include "link/posix_serial_backend.h"
+#include "link/serial_ports.h"
 #include "main_window/command_line.h"
+#include "main_window/last_port.h"
 #include "main_window/main_dialog.h"
 #include "main_window/simulator_launcher.h"
 #include "session/app_context.h"
@@ -22,7 +24,8 @@ int main(int argc, char** argv) {
   // First: a stop during start-up then still ends the program the ordinary way.
   orna::InstallStopSignals();
   orna::CommandLine commandLine;
-  commandLine.ports.ApplyEnvironment([](const char* name) { return std::getenv(name); });
+  const bool portsFromEnvironment =
+      commandLine.ports.ApplyEnvironment([](const char* name) { return std::getenv(name); });
   if (const auto early = orna::ExitBeforeStart({argv + 1, argv + argc}, ORNA_CONFIGURATOR_VERSION, commandLine)) {
     std::cout << early->out;
     std::cerr << early->err;
@@ -72,6 +75,14 @@ int main(int argc, char** argv) {
   mainWindow.SetTrafficViewer([&traffic] { traffic.Show(); });
   if (commandLine.connect) mainWindow.ConnectAtStart();
   if (!commandLine.configFile.empty()) mainWindow.OpenAtStart(commandLine.configFile);
+  mainWindow.ListPortsWith([] { return orna::ListSerialPorts(); });
+  // The simulator's pseudo-terminal lasts one run: nothing to remember.
+  if (!commandLine.simulateModel) {
+    const std::string lastPortFile = orna::LastPortFile([](const char* name) { return std::getenv(name); });
+    // Ports named on the command line or in the environment win.
+    if (!commandLine.portGiven && !portsFromEnvironment) mainWindow.StartOnPort(orna::ReadLastPort(lastPortFile));
+    mainWindow.RememberLastPortIn(lastPortFile);
+  }
   host.RunModal(mainWindow);
   return 0;
 }

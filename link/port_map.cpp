@@ -42,12 +42,22 @@ bool PortMap::ApplyOverride(std::string_view assignment, std::string& error) {
   return true;
 }
 
-void PortMap::ApplyEnvironment(const std::function<const char*(const char*)>& getenv) {
+bool PortMap::ApplyEnvironment(const std::function<const char*(const char*)>& getenv) {
+  bool any = false;
   for (int i = 0; i < kComPortCount; ++i) {
     const std::string variable = "ORNA_" + PortName(i);
     const char* value = getenv(variable.c_str());
-    if (value != nullptr && *value != '\0') paths_[i] = value;
+    if (value != nullptr && *value != '\0') {
+      paths_[i] = value;
+      any = true;
+    }
   }
+  return any;
+}
+
+const std::string& PortMap::DevicePath(int portIndex) const {
+  if (portIndex >= kComPortCount) return listed_.at(static_cast<std::size_t>(portIndex - kComPortCount));
+  return paths_.at(static_cast<std::size_t>(portIndex));
 }
 
 std::string PortMap::PortName(int portIndex) {

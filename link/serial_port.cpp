@@ -51,8 +51,13 @@ bool ParseParity(std::string_view text, char& parity) {
 }  // namespace
 
 std::string BuildModeString(int portIndex, int lineFlags, int baudIndex) {
-  std::string mode = PortMap::PortName(portIndex);
-  if (mode.empty()) return mode;
+  const std::string name = PortMap::PortName(portIndex);
+  if (name.empty()) return name;
+  return BuildModeString(std::string_view(name), lineFlags, baudIndex);
+}
+
+std::string BuildModeString(std::string_view portName, int lineFlags, int baudIndex) {
+  std::string mode(portName);
   mode += BaudText(baudIndex);
   mode += ParityText(lineFlags);
   mode += (lineFlags & kLineFlags7DataBits) != 0 ? "7," : "8,";
@@ -62,8 +67,12 @@ std::string BuildModeString(int portIndex, int lineFlags, int baudIndex) {
 
 bool BuildLineSettings(const std::string& mode, SerialLineSettings& settings) {
   std::string_view rest = mode;
-  std::string_view name, baud, parity, dataBits;
-  if (!TakeField(rest, ':', name) || name.empty()) return false;
+  std::string_view baud, parity, dataBits;
+  // The name is a COM name or a device path, which may itself hold colons;
+  // the settings after the last one never do.
+  const auto colon = rest.rfind(':');
+  if (colon == std::string_view::npos || colon == 0) return false;
+  rest.remove_prefix(colon + 1);
   if (!TakeField(rest, ',', baud) || !TakeField(rest, ',', parity) ||
       !TakeField(rest, ',', dataBits)) {
     return false;
@@ -87,11 +96,12 @@ CSerialPort::CSerialPort(SerialBackend& backend, PortMap portMap)
 CSerialPort::~CSerialPort() { Close(); }
 
 int CSerialPort::Open(int portIndex, int lineFlags, int baudIndex) {
-  const std::string port = PortMap::PortName(portIndex);
-  if (port.empty()) {
+  if (portIndex < 0 || portIndex >= portMap_.Count()) {
     lastError_ = {OpenFailure::BadPortIndex, "", "", "Choose COM1 to COM4."};
     return 1;
   }
+  // A listed device has no COM name: its path alone names it to the user.
+  const std::string port = PortMap::PortName(portIndex);
   const std::string& device = portMap_.DevicePath(portIndex);
   if (isOpen_) {
     lastError_ = {OpenFailure::AlreadyOpen, port, device, ""};
@@ -105,7 +115,8 @@ int CSerialPort::Open(int portIndex, int lineFlags, int baudIndex) {
     lastError_ = std::move(error);
     return 1;
   }
-  modeString_ = BuildModeString(portIndex, lineFlags, baudIndex);
+  modeString_ = BuildModeString(port.empty() ? std::string_view(device) : std::string_view(port),
+                                lineFlags, baudIndex);
   lineSettings_ = {};
   if (!BuildLineSettings(modeString_, lineSettings_) || !backend_.Apply(lineSettings_)) {
     backend_.Close();

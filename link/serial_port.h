@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 #include "link/port_map.h"
 #include "link/serial_backend.h"
@@ -19,6 +20,8 @@ inline constexpr int kBaudIndex9600 = 3;
 
 // "COM1:9600,n,8,1" for (0, 2, 3); empty for a port index outside 0..3.
 std::string BuildModeString(int portIndex, int lineFlags, int baudIndex);
+// The same for a port named otherwise, e.g. a listed device by its path.
+std::string BuildModeString(std::string_view portName, int lineFlags, int baudIndex);
 // Parses a mode string into line settings; false when it is malformed.
 bool BuildLineSettings(const std::string& mode, SerialLineSettings& settings);
 

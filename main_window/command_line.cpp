@@ -119,6 +119,7 @@ bool ParseCommandLine(const std::vector<std::string>& args, CommandLine& out, st
           !out.ports.ApplyOverride(value, error)) {
         return false;
       }
+      out.portGiven = true;
     } else if (arg == "--trace" || arg.rfind("--trace=", 0) == 0) {
       if (!TakeValue(args, i, "--trace", "a file name, or - for standard error", out.traceFile,
                      error)) {
@@ -170,6 +171,8 @@ Options:
                      --port COM1=/dev/ttyUSB0 or a /dev/serial/by-id/... link;
                      the environment variables ORNA_COM1..ORNA_COM4 do the same
                      (the command line wins). Defaults: /dev/ttyS0../dev/ttyS3.
+                     Without either, the window starts on the port last
+                     connected to (kept in $XDG_CONFIG_HOME/orna-configurator)
   --simulate [16|12] start a simulated ORNA16 (default) or ORNA12 on a
                      pseudo-terminal and map COM1 to it; it stops with the
                      program. orna-switch-sim is taken from beside this program

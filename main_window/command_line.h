@@ -11,6 +11,7 @@ namespace orna {
 
 struct CommandLine {
   PortMap ports;                      // COM1..COM4 after --port and ORNA_COMn
+  bool portGiven = false;             // --port was used at least once
   std::optional<int> simulateModel;   // --simulate [16|12]
   bool connect = false;               // --connect
   std::string configFile;             // a .onc file to open at start-up

@@ -1,6 +1,7 @@
 #include "main_window/main_dialog.h"
 
 #include "main_window/about_dialog.h"
+#include "main_window/last_port.h"
 #include "resources/main_dialog_ids.h"
 #include "resources/menu_ids.h"
 
@@ -39,6 +40,9 @@ bool CMainDlg::OnInitDialog() {
   ctx_.decoder = &*decoder_;
   Wnd().SetSelection(kComPortList, 0);
   ctx_.comPortIndex = 0;
+  selector_.emplace(Wnd(), kComPortList, ctx_.port.Ports(), lister_);
+  ctx_.comPortIndex = startPort_.empty() ? selector_->Refresh(0) : selector_->Choose(startPort_);
+  WatchPorts(true);
   ctx_.baudIndex = kBaudIndex9600;
   Wnd().EnableMenuPosition(kMenuPosSetup, false);
   Wnd().EnableMenuPosition(kMenuPosSignalStrength, false);
@@ -58,7 +62,25 @@ void CMainDlg::OnSelChange(int id) {
   if (id == kComPortList) ctx_.comPortIndex = Wnd().Selection(kComPortList) & 0xFF;
 }
 
+void CMainDlg::OnDropDown(int id) {
+  if (id == kComPortList && !ctx_.port.IsOpen()) ctx_.comPortIndex = selector_->Refresh(ctx_.comPortIndex);
+}
+
+void CMainDlg::WatchPorts(bool on) {
+  if (!lister_ || on == watchingPorts_) return;
+  watchingPorts_ = on;
+  if (on) {
+    Wnd().SetTimer(kPortListTimer, kPortListPeriodMs);
+  } else {
+    Wnd().KillTimer(kPortListTimer);
+  }
+}
+
 void CMainDlg::OnTimer(int id) {
+  if (id == kPortListTimer) {
+    if (!ctx_.port.IsOpen()) ctx_.comPortIndex = selector_->Refresh(ctx_.comPortIndex);
+    return;
+  }
   if (id == kStartupTimer) {
     Wnd().KillTimer(kStartupTimer);
     if (!openAtStart_.empty()) files_->OpenPath(openAtStart_);
@@ -66,6 +88,8 @@ void CMainDlg::OnTimer(int id) {
     return;
   }
   scheduler_->OnTimer(id);
+  // A refused identification or the end of a download closes the port.
+  if (!ctx_.port.IsOpen()) WatchPorts(true);
 }
 
 void CMainDlg::OnOK() { Quit(); }
@@ -73,6 +97,7 @@ void CMainDlg::OnCancel() { Quit(); }
 void CMainDlg::Quit() { Wnd().EndDialog(ui::IDOK); }
 
 void CMainDlg::OnDestroy() {
+  WatchPorts(false);
   scheduler_->StopTimers();
   ctx_.port.Close();
   ctx_.decoder = nullptr;
@@ -91,7 +116,12 @@ void CMainDlg::OnConnect() {
 }
 
 bool CMainDlg::OpenPort(const char* failureText, const char* failureCaption) {
-  if (ctx_.port.Open(ctx_.comPortIndex, kLineFlags8N1, ctx_.baudIndex) == 0) return true;
+  if (ctx_.port.Open(ctx_.comPortIndex, kLineFlags8N1, ctx_.baudIndex) == 0) {
+    // Nothing is listed while the line is in use; the poll has it alone.
+    WatchPorts(false);
+    if (!lastPortFile_.empty()) WriteLastPort(lastPortFile_, ctx_.port.Ports().DevicePath(ctx_.comPortIndex));
+    return true;
+  }
   ui::MessageBoxSpec box;
   box.text = failureText;
   box.caption = failureCaption;
@@ -126,6 +156,7 @@ void CMainDlg::Disconnect() {
   ui::Window& w = Wnd();
   w.Enable(kComPortList, true);
   w.SetText(kConnectButton, "Connect");
+  WatchPorts(true);
   // All four sequences stop: one left running would work on a closed port.
   scheduler_->StopTimers();
   w.EndWaitCursor();

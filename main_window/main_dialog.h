@@ -9,6 +9,7 @@
 
 #include "session/window_decoder.h"
 #include "main_window/config_file_commands.h"
+#include "main_window/port_selector.h"
 #include "main_window/scheduler.h"
 #include "session/app_context.h"
 #include "ui/dialog.h"
@@ -17,6 +18,10 @@ namespace orna {
 
 // Fires once right after the window opens, for what the command line asked.
 inline constexpr int kStartupTimer = 110;
+// Lists the serial ports again while disconnected, to follow adapters
+// plugged in or pulled out.
+inline constexpr int kPortListTimer = 111;
+inline constexpr int kPortListPeriodMs = 2000;
 inline constexpr const char* kMainTitle = "ORNA Configurator";
 inline constexpr const char* kOpenPortErrorText = "Error opening COMPORT...";
 inline constexpr const char* kOpenPortErrorCaption = "Error";
@@ -31,6 +36,7 @@ class CMainDlg : public ui::Dialog {
   bool OnInitDialog() override;
   void OnCommand(int id) override;
   void OnSelChange(int id) override;
+  void OnDropDown(int id) override;
   void OnTimer(int id) override;
   void OnOK() override;
   void OnCancel() override;
@@ -45,6 +51,13 @@ class CMainDlg : public ui::Dialog {
   // What View > Traffic shows: the window layer's traffic view. It only
   // watches the line, so it is offered in every state.
   void SetTrafficViewer(std::function<void()> show) { showTraffic_ = std::move(show); }
+  // Offers the serial ports `lister` finds after COM1..COM4, listed again
+  // when the selector is opened and every two seconds while disconnected.
+  void ListPortsWith(PortSelector::Lister lister) { lister_ = std::move(lister); }
+  // Saves the device of every port opened in `file`, for the next run.
+  void RememberLastPortIn(std::string file) { lastPortFile_ = std::move(file); }
+  // Starts with `device` chosen instead of COM1 (the port of the last run).
+  void StartOnPort(std::string device) { startPort_ = std::move(device); }
 
  private:
   using Handler = void (CMainDlg::*)();
@@ -78,11 +91,18 @@ class CMainDlg : public ui::Dialog {
   void OnFileSaveAs();
   void OnTraffic();
   bool InFileView() const;
+  // The port list timer runs exactly while the port is closed.
+  void WatchPorts(bool on);
 
   AppContext& ctx_;
   std::optional<WindowDecoder> decoder_;
   std::optional<PollScheduler> scheduler_;
   std::optional<ConfigFileCommands> files_;
+  std::optional<PortSelector> selector_;
+  PortSelector::Lister lister_;
+  std::string lastPortFile_;
+  std::string startPort_;
+  bool watchingPorts_ = false;
   bool connectAtStart_ = false;
   std::string openAtStart_;
   std::function<void()> showTraffic_;

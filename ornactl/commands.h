@@ -30,5 +30,6 @@ int RunBackup(const CommandEnv& env);
 int RunRestore(const CommandEnv& env);
 int RunShow(const CommandEnv& env);
 int RunDiff(const CommandEnv& env);
+int RunPorts(const CommandEnv& env);
 
 }  // namespace orna::ctl

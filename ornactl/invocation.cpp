@@ -40,6 +40,12 @@ constexpr CommandInfo kCommands[] = {
      "Compares two configurations; A and B are each a .onc file or the word\n"
      "'switch' (read live). Prints each setting that differs with both values;\n"
      "exit code 0 when they are equal, 1 when they differ.\n"},
+    {Command::Ports, "ports", 0, "ports",
+     "Lists the serial ports found on this machine: /dev/serial/by-id names with\n"
+     "the device each leads to and the USB vendor and product where known, then\n"
+     "USB serial devices without such a name (ttyUSB, ttyACM) and built-in ports\n"
+     "that have a UART. Any path listed may be given to -p. Needs no switch;\n"
+     "prints nothing when no port is found.\n"},
 };
 
 const CommandInfo* FindCommand(std::string_view name) {

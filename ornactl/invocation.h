@@ -7,7 +7,7 @@
 
 namespace orna::ctl {
 
-enum class Command { None, Identify, Status, Backup, Restore, Show, Diff };
+enum class Command { None, Identify, Status, Backup, Restore, Show, Diff, Ports };
 
 struct Invocation {
   std::string port = "COM1";     // -p: COM1..COM4 or a device path

@@ -56,6 +56,7 @@ int RunOrnactl(const std::vector<std::string>& args, Context& context) {
     case Command::Restore: return RunRestore(env);
     case Command::Show: return RunShow(env);
     case Command::Diff: return RunDiff(env);
+    case Command::Ports: return RunPorts(env);
     case Command::None: break;
   }
   return kExitUsage;

@@ -19,6 +19,7 @@ struct Context {
   std::function<const char*(const char*)> getenv;  // ORNA_COM1..ORNA_COM4
   std::ostream& out;  // data
   std::ostream& err;  // one line per message
+  std::string deviceRoot = "/";  // where `ports` finds /sys and /dev (a test's own tree)
 };
 
 // Runs one command line (the arguments after the program name) and

@@ -28,6 +28,9 @@ class Dialog {
   virtual void OnCommand(int /*id*/) {}
   // The user changed the selection of a list.
   virtual void OnSelChange(int /*id*/) {}
+  // The user is opening a drop-down list; its entries may be refilled now,
+  // before they are shown.
+  virtual void OnDropDown(int /*id*/) {}
   virtual void OnTimer(int /*id*/) {}
   virtual void OnOK() { Wnd().EndDialog(IDOK); }
   // Cancel button, Esc and the close box.

@@ -24,6 +24,7 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace orna::ui {
 
@@ -62,6 +63,11 @@ class Window {
   // List selection; -1 for none.
   virtual void SetSelection(int id, int index) = 0;
   virtual int Selection(int id) const = 0;
+  // A list's entries, replaced whole. The selection keeps its index while
+  // the list is still that long, and is none (-1) otherwise; the logic is
+  // not told, as it is not when it sets the selection itself.
+  virtual void SetListItems(int id, const std::vector<std::string>& items) = 0;
+  virtual std::vector<std::string> ListItems(int id) const = 0;
   // Picture control: shows the bitmap resource with that id.
   virtual void SetBitmap(int id, int bitmapResource) = 0;
   // Static control background, kept until changed again.

@@ -22,6 +22,8 @@ class MemorySerialBackend : public SerialBackend {
 
   // Device paths that exist; Open of any other path fails with NoSuchDevice.
   void AddDevice(const std::string& path) { devices_.insert(path); }
+  // The device is gone (an adapter pulled out while the port was closed).
+  void RemoveDevice(const std::string& path) { devices_.erase(path); }
   // Marks a device as held by another program (Open fails with Busy).
   void SetBusy(const std::string& path, bool busy);
   void OnWrite(WriteHandler handler) { onWrite_ = std::move(handler); }

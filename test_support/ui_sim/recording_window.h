@@ -17,6 +17,7 @@ struct ControlState {
   bool enabled = true;
   bool checked = false;
   int selection = -1;
+  std::vector<std::string> items;  // a list's entries
   int bitmap = 0;
   Colour background = Colour::Default;
 };
@@ -54,6 +55,12 @@ class RecordingWindow : public Window {
   bool IsChecked(int id) const override { return Control(id).checked; }
   void SetSelection(int id, int index) override { controls_[id].selection = index; }
   int Selection(int id) const override { return Control(id).selection; }
+  void SetListItems(int id, const std::vector<std::string>& items) override {
+    ControlState& state = controls_[id];
+    state.items = items;
+    if (state.selection >= static_cast<int>(items.size())) state.selection = -1;
+  }
+  std::vector<std::string> ListItems(int id) const override { return Control(id).items; }
   void SetBitmap(int id, int bitmapResource) override { controls_[id].bitmap = bitmapResource; }
   void SetBackground(int id, Colour colour) override { controls_[id].background = colour; }
 

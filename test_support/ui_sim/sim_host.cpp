@@ -15,7 +15,7 @@ SimWindow::SimWindow(SimHost& host, Dialog& logic, const DialogTemplate* layout)
     state.enabled = !c.disabled;
     state.bitmap = c.bitmap;
     hidden_[c.id] = c.hidden;
-    listSizes_[c.id] = static_cast<int>(c.items.size());
+    state.items.assign(c.items.begin(), c.items.end());
   }
   for (std::size_t position = 0; position < layout_->menu.size(); ++position) {
     const MenuItemTemplate& top = layout_->menu[position];
@@ -62,14 +62,18 @@ void SimWindow::Click(int id) {
 
 void SimWindow::Select(int id, int index) {
   if (!CanUse(id, "select in")) return;
-  const auto size = listSizes_.find(id);
-  if (size == listSizes_.end() || index < 0 || index >= size->second) {
+  if (index < 0 || index >= static_cast<int>(Control(id).items.size())) {
     host_.RecordError("select entry " + std::to_string(index) + " of list " + std::to_string(id) +
                       ": no such entry");
     return;
   }
   SetSelection(id, index);
   logic_.OnSelChange(id);
+}
+
+void SimWindow::OpenList(int id) {
+  if (!CanUse(id, "open list")) return;
+  logic_.OnDropDown(id);
 }
 
 void SimWindow::Type(int id, std::string_view text) {

@@ -37,6 +37,8 @@ class SimWindow : public RecordingWindow {
   // recorded as an error of the host and does nothing.
   void Click(int id);
   void Select(int id, int index);
+  // Opens a drop-down list, as a person does before choosing from it.
+  void OpenList(int id);
   void Type(int id, std::string_view text);
   void Menu(int command);
   void Close();  // Esc or the close box
@@ -60,7 +62,6 @@ class SimWindow : public RecordingWindow {
   const DialogTemplate* layout_;
   std::map<int, Timer> simTimers_;
   std::map<int, bool> hidden_;
-  std::map<int, int> listSizes_;
   std::map<int, int> commandPositions_;
   bool ended_ = false;
   int result_ = IDCANCEL;

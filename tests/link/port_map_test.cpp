@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <map>
+#include <stdexcept>
 #include <string>
 
 namespace orna {
@@ -69,6 +70,50 @@ TEST(PortMapTest, EnvironmentOverridesOnlyTheSetNonEmptyVariables) {
   EXPECT_EQ(map.DevicePath(1), "/dev/ttyS1");
   EXPECT_EQ(map.DevicePath(2), "/dev/ttyS2");
   EXPECT_EQ(map.DevicePath(3), "/dev/ttyACM0");
+}
+
+}  // namespace
+}  // namespace orna
+
+namespace orna {
+namespace {
+
+TEST(PortMapTest, ListedDevicesComeAfterTheFourComPorts) {
+  PortMap map;
+  EXPECT_EQ(map.Count(), 4);
+  map.SetListedDevices({"/dev/serial/by-id/usb-A", "/dev/ttyUSB3"});
+  EXPECT_EQ(map.Count(), 6);
+  EXPECT_EQ(map.DevicePath(3), "/dev/ttyS3");
+  EXPECT_EQ(map.DevicePath(4), "/dev/serial/by-id/usb-A");
+  EXPECT_EQ(map.DevicePath(5), "/dev/ttyUSB3");
+  EXPECT_THROW(map.DevicePath(6), std::out_of_range);
+  EXPECT_EQ(PortMap::PortName(4), "") << "a listed device has no COM name";
+  // A new listing replaces the old one; COM1..COM4 stay as they were.
+  map.SetListedDevices({});
+  EXPECT_EQ(map.Count(), 4);
+  EXPECT_EQ(map.DevicePath(0), "/dev/ttyS0");
+}
+
+// Whether the environment named a port decides whether the window may start
+// on the port remembered from the last run.
+TEST(PortMapTest, EnvironmentSaysWhetherItNamedAPort) {
+  const struct {
+    const char* variable;
+    const char* value;
+    bool named;
+  } cases[] = {
+      {"ORNA_COM2", "/dev/ttyUSB0", true},
+      {"ORNA_COM2", "", false},
+      {"ORNA_COM5", "/dev/ttyUSB0", false},
+      {"HOME", "/home/x", false},
+  };
+  for (const auto& c : cases) {
+    PortMap map;
+    const bool named = map.ApplyEnvironment([&](const char* name) -> const char* {
+      return std::string(name) == c.variable ? c.value : nullptr;
+    });
+    EXPECT_EQ(named, c.named) << c.variable << "=" << c.value;
+  }
 }
 
 }  // namespace

@@ -66,6 +66,9 @@ TEST(BuildLineSettingsTest, ParsesWellFormedAndRejectsMalformed) {
       {"COM1:0,n,8,1", false, {}},
       {"COM1:-9600,n,8,1", false, {}},
       {"COM1:9600 ,n,8,1", false, {}},
+      // A listed device is named by its path, which may hold colons.
+      {"/dev/serial/by-path/pci-0000:00:14.0-usb-0:1:1.0-port0:9600,n,8,1", true, {9600, 'n', 8, 1}},
+      {"/dev/ttyUSB0:9600:n,8,1", false, {}},
   };
   for (const auto& c : cases) {
     SerialLineSettings settings{1, 'x', 1, 9};
@@ -114,6 +117,30 @@ TEST_F(SerialPortTest, BadPortIndexTouchesNoDevice) {
     EXPECT_FALSE(backend_.IsOpen());
     EXPECT_EQ(port_->LastOpenError().kind, OpenFailure::BadPortIndex);
   }
+}
+
+// Devices found on the machine follow COM1..COM4 and open the same way;
+// with no COM name, the device path alone names them in the mode string and
+// in the reason of a refused open.
+TEST_F(SerialPortTest, ListedDevicesFollowTheComPortsAndOpenTheSameWay) {
+  const std::string adapter = "/dev/serial/by-id/usb-FTDI_FT232R_USB_UART_A1-if00-port0";
+  const std::string gone = "/dev/serial/by-id/usb-Gone_Adapter-if00-port0";
+  port_->Ports().SetListedDevices({adapter, gone});
+  backend_.AddDevice(adapter);
+
+  ASSERT_EQ(OpenDefault(4), 0);
+  EXPECT_EQ(backend_.OpenDevice(), adapter);
+  EXPECT_EQ(port_->ModeString(), adapter + ":9600,n,8,1");
+  EXPECT_EQ(backend_.Applied(), (SerialLineSettings{9600, 'n', 8, 1}));
+  port_->Close();
+
+  EXPECT_EQ(OpenDefault(5), 1);
+  EXPECT_EQ(port_->LastOpenError().kind, OpenFailure::NoSuchDevice);
+  EXPECT_EQ(port_->LastOpenError().Describe(), gone + ": no such device.");
+  // One past the listed devices is no port, as 4 is with none listed.
+  EXPECT_EQ(OpenDefault(6), 1);
+  EXPECT_EQ(port_->LastOpenError().kind, OpenFailure::BadPortIndex);
+  EXPECT_FALSE(backend_.IsOpen());
 }
 
 struct OpenFailureCase {

@@ -164,6 +164,42 @@ TEST_F(QtHostTest, ListSelectionAndMenuCommandsReachTheLogic) {
   EXPECT_EQ(dialog.commands, std::vector<int>{res::kCmdSignalStrength});
 }
 
+// Opening the list tells the logic first, so the entries it sets are the
+// ones shown; refilling keeps the selection's place while the list is that
+// long, and reports no choice the user did not make.
+TEST_F(QtHostTest, OpeningAListLetsTheLogicRefillItFirst) {
+  ScriptedDialog dialog{res::kMainDialog};
+  dialog.onInit = [](ScriptedDialog& d) { d.Wnd().SetSelection(res::kComPortList, 3); };
+  dialog.onDropDown = [](ScriptedDialog& d, int id) {
+    d.Wnd().SetListItems(id, {"COM1 (/dev/ttyS0)", "COM2 (/dev/ttyS1)", "COM3 (/dev/ttyS2)",
+                              "COM4 (/dev/ttyS3)", "/dev/serial/by-id/usb-FTDI_FT232R_USB_UART_A1-if00-port0"});
+  };
+  std::vector<std::string> shown;
+  int selectionWhileOpen = -2;
+  int selectionAfterShrink = -2;
+  std::vector<std::string> afterShrink;
+  Later([&] {
+    auto* combo = qobject_cast<QComboBox*>(QtHost::Current()->Widget(res::kComPortList));
+    ASSERT_NE(combo, nullptr);
+    combo->showPopup();
+    for (int i = 0; i < combo->count(); ++i) shown.push_back(combo->itemText(i).toStdString());
+    selectionWhileOpen = dialog.Wnd().Selection(res::kComPortList);
+    combo->hidePopup();
+    dialog.Wnd().SetListItems(res::kComPortList, {"COM1", "COM2"});
+    afterShrink = dialog.Wnd().ListItems(res::kComPortList);
+    selectionAfterShrink = dialog.Wnd().Selection(res::kComPortList);
+    dialog.Wnd().EndDialog(IDOK);
+  });
+  host_.RunModal(dialog);
+  EXPECT_EQ(dialog.dropDowns, std::vector<int>{res::kComPortList});
+  ASSERT_EQ(shown.size(), 5U);
+  EXPECT_EQ(shown[4], "/dev/serial/by-id/usb-FTDI_FT232R_USB_UART_A1-if00-port0");
+  EXPECT_EQ(selectionWhileOpen, 3);
+  EXPECT_EQ(afterShrink, (std::vector<std::string>{"COM1", "COM2"}));
+  EXPECT_EQ(selectionAfterShrink, -1);
+  EXPECT_TRUE(dialog.selChanges.empty());
+}
+
 TEST_F(QtHostTest, EndDialogWhileInitialisingReturnsAtOnce) {
   ScriptedDialog dialog{res::kModbusAddressDialog};
   dialog.onInit = [](ScriptedDialog& d) { d.Wnd().EndDialog(5); };

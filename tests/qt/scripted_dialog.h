@@ -20,6 +20,7 @@ class ScriptedDialog : public Dialog {
   IdHook onCommand;
   IdHook onSelChange;
   IdHook onTimer;
+  IdHook onDropDown;
   // Whether OnCancel ends the dialog, as the default handler does.
   bool endOnCancel = true;
 
@@ -31,6 +32,7 @@ class ScriptedDialog : public Dialog {
   std::vector<int> commands;
   std::vector<int> selChanges;
   std::vector<int> timerTicks;
+  std::vector<int> dropDowns;
 
   bool OnInitDialog() override {
     ++inits;
@@ -44,6 +46,10 @@ class ScriptedDialog : public Dialog {
   void OnSelChange(int id) override {
     selChanges.push_back(id);
     if (onSelChange) onSelChange(*this, id);
+  }
+  void OnDropDown(int id) override {
+    dropDowns.push_back(id);
+    if (onDropDown) onDropDown(*this, id);
   }
   void OnTimer(int id) override {
     timerTicks.push_back(id);

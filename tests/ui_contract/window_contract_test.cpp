@@ -386,6 +386,38 @@ void InnerRunEndsBeforeTheOuterReturns(HostDriver& driver) {
   EXPECT_EQ(outerResult, IDOK);
 }
 
+// A list's entries come from its template and may be replaced whole; the
+// selection keeps its place while the list is long enough, and none is
+// selected otherwise.
+void ListEntriesAreReplacedWhole(HostDriver& driver) {
+  Probe outer{kOuter};
+  std::vector<std::vector<std::string>> items;
+  std::vector<int> selections;
+  outer.onInit = [&](Probe& p) {
+    Window& w = p.Wnd();
+    items.push_back(w.ListItems(res::kComPortList));
+    w.SetSelection(res::kComPortList, 3);
+    w.SetListItems(res::kComPortList, {"COM1 (/dev/ttyS0)", "COM2 (/dev/ttyS1)", "COM3 (/dev/ttyS2)",
+                                       "COM4 (/dev/ttyS3)", "/dev/ttyUSB0"});
+    items.push_back(w.ListItems(res::kComPortList));
+    selections.push_back(w.Selection(res::kComPortList));
+    w.SetListItems(res::kComPortList, {"a", "b"});
+    selections.push_back(w.Selection(res::kComPortList));
+    w.SetSelection(res::kComPortList, 1);
+    w.SetListItems(res::kComPortList, {"c", "d"});
+    items.push_back(w.ListItems(res::kComPortList));
+    selections.push_back(w.Selection(res::kComPortList));
+    w.EndDialog(IDOK);
+  };
+  EXPECT_EQ(driver.TheHost().RunModal(outer), IDOK);
+  EXPECT_EQ(items, (std::vector<std::vector<std::string>>{
+                       {"COM1", "COM2", "COM3", "COM4"},
+                       {"COM1 (/dev/ttyS0)", "COM2 (/dev/ttyS1)", "COM3 (/dev/ttyS2)", "COM4 (/dev/ttyS3)",
+                        "/dev/ttyUSB0"},
+                       {"c", "d"}}));
+  EXPECT_EQ(selections, (std::vector<int>{3, -1, 1}));
+}
+
 struct ContractCase {
   const char* name;
   void (*run)(HostDriver&);
@@ -405,6 +437,7 @@ const ContractCase kCases[] = {
     {"EndAllFromADialog", &EndAllEndsEveryRunInnermostFirst<Modal::Dialog>},
     {"EndAllFromAFileDialog", &EndAllEndsEveryRunInnermostFirst<Modal::FileDialog>},
     {"InnerRunEndsBeforeTheOuterReturns", &InnerRunEndsBeforeTheOuterReturns},
+    {"ListEntriesAreReplacedWhole", &ListEntriesAreReplacedWhole},
 };
 
 void PrintTo(const ContractCase& c, std::ostream* os) { *os << c.name; }

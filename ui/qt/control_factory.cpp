@@ -10,6 +10,7 @@
 
 #include "ui/qt/auto_radio_button.h"
 #include "ui/qt/bitmaps.h"
+#include "ui/qt/drop_list.h"
 #include "ui/qt/qt_text.h"
 
 namespace orna::ui::qt {
@@ -34,7 +35,7 @@ QPushButton* MakeButton(const QString& text, bool isDefault, QWidget* parent) {
 }
 
 QComboBox* MakeDropList(const ControlTemplate& control, QWidget* parent) {
-  auto* combo = new QComboBox(parent);
+  auto* combo = new DropList(parent);
   for (const std::string_view item : control.items) combo->addItem(ToQString(item));
   combo->setCurrentIndex(-1);
   return combo;

@@ -8,12 +8,15 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPalette>
+#include <QSignalBlocker>
 #include <QVBoxLayout>
+#include <QAbstractItemView>
 
 #include "resources/about_dialog_ids.h"
 #include "ui/qt/bitmaps.h"
 #include "ui/qt/control_factory.h"
 #include "ui/qt/dialog_units.h"
+#include "ui/qt/drop_list.h"
 #include "ui/qt/message_box.h"
 #include "ui/qt/qt_text.h"
 
@@ -87,6 +90,11 @@ void QtWindow::Connect(const ControlTemplate& control, QWidget* widget) {
     QObject::connect(static_cast<QComboBox*>(widget), &QComboBox::activated, [this, id] {
       if (!ended_) dialog_.OnSelChange(id);
     });
+    if (auto* list = dynamic_cast<DropList*>(widget)) {
+      list->OnDropDown([this, id] {
+        if (!ended_) dialog_.OnDropDown(id);
+      });
+    }
   }
 }
 
@@ -172,6 +180,31 @@ void QtWindow::SetSelection(int id, int index) {
 int QtWindow::Selection(int id) const {
   const auto* combo = qobject_cast<QComboBox*>(Control(id, "Selection"));
   return combo == nullptr ? -1 : combo->currentIndex();
+}
+
+void QtWindow::SetListItems(int id, const std::vector<std::string>& items) {
+  auto* combo = qobject_cast<QComboBox*>(Control(id, "SetListItems"));
+  if (combo == nullptr) return;
+  const int selection = combo->currentIndex();
+  // Filling an empty list would select its first entry; the logic chooses.
+  const QSignalBlocker quiet(combo);
+  combo->clear();
+  for (const std::string& item : items) {
+    combo->addItem(ToQString(item));
+    combo->setItemData(combo->count() - 1, ToQString(item), Qt::ToolTipRole);
+  }
+  combo->setCurrentIndex(selection < combo->count() ? selection : -1);
+  // The closed box keeps its place in the layout; the open list is as
+  // wide as its longest entry, so whole device names can be read.
+  combo->view()->setMinimumWidth(combo->view()->sizeHintForColumn(0) + 2 * combo->view()->frameWidth());
+}
+
+std::vector<std::string> QtWindow::ListItems(int id) const {
+  std::vector<std::string> items;
+  if (const auto* combo = qobject_cast<QComboBox*>(Control(id, "ListItems"))) {
+    for (int i = 0; i < combo->count(); ++i) items.push_back(ToStdString(combo->itemText(i)));
+  }
+  return items;
 }
 
 void QtWindow::SetBitmap(int id, int bitmapResource) {

@@ -41,6 +41,8 @@ class QtWindow final : public Window {
   bool IsChecked(int id) const override;
   void SetSelection(int id, int index) override;
   int Selection(int id) const override;
+  void SetListItems(int id, const std::vector<std::string>& items) override;
+  std::vector<std::string> ListItems(int id) const override;
   void SetBitmap(int id, int bitmapResource) override;
   void SetBackground(int id, Colour colour) override;
 
