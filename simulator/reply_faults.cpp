@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <charconv>
 
+#include "link/crc16.h"
+
 namespace orna::switchsim {
 
 namespace {
@@ -16,7 +18,11 @@ void Merge(ReplyFault& into, const ReplyFault& more) {
   into.extraDelayMs += more.extraDelayMs;
   if (!into.splitAfterMs) into.splitAfterMs = more.splitAfterMs;
   into.noiseBytes = std::max(into.noiseBytes, more.noiseBytes);
+  into.wrongByteCount = into.wrongByteCount || more.wrongByteCount;
 }
+
+constexpr std::uint8_t kReadHolding = 3;
+constexpr std::size_t kReadReplyHeader = 3;  // unit, function, byte count
 
 // Line noise that never looks like a frame of this switch: no byte is a
 // unit address the switch answers to or a function code it knows.
@@ -52,6 +58,7 @@ bool ParseFaultWord(std::string_view word, ReplyFault& fault) {
   else if (name == "delay" && ParseNumber(value, 0, 60000, number)) fault.extraDelayMs = number;
   else if (name == "split" && ParseNumber(value, 0, 60000, number)) fault.splitAfterMs = number;
   else if (name == "noise" && ParseNumber(value, 1, 255, number)) fault.noiseBytes = number;
+  else if (name == "miscount" && !valued) fault.wrongByteCount = true;
   else return false;
   return true;
 }
@@ -67,12 +74,13 @@ std::string DescribeFault(const ReplyFault& fault) {
   if (fault.truncateBytes > 0) add("truncate=" + std::to_string(fault.truncateBytes));
   if (fault.extraDelayMs > 0) add("delay=" + std::to_string(fault.extraDelayMs));
   if (fault.splitAfterMs) add("split=" + std::to_string(*fault.splitAfterMs));
+  if (fault.wrongByteCount) add("miscount");
   return words.empty() ? "none" : words;
 }
 
 bool ParseScheduledFault(std::string_view text, ScheduledFault& out, std::string& error) {
   error = "expected A-B:WORDS or A:WORDS, replies counted from 1, WORDS joined by '+' from drop, corrupt, "
-          "truncate[=K], delay=MS, split=MS, noise=N; not '" + std::string(text) + "'";
+          "truncate[=K], delay=MS, split=MS, noise=N, miscount; not '" + std::string(text) + "'";
   const std::size_t colon = text.find(':');
   if (colon == std::string_view::npos) return false;
   const std::string_view span = text.substr(0, colon);
@@ -123,6 +131,13 @@ std::vector<ReplyChunk> ShapeReply(std::vector<std::uint8_t> frame, std::size_t 
   // The noise comes at the time the reply would, whatever becomes of the reply.
   if (fault.noiseBytes > 0) chunks.push_back({baseLatencyMs, Noise(fault.noiseBytes)});
   if (fault.drop) return chunks;
+  if (fault.wrongByteCount && crcEnd >= kReadReplyHeader + 2 && crcEnd <= frame.size() &&
+      frame[1] == kReadHolding) {
+    frame[2] = static_cast<std::uint8_t>(frame[2] + 2);
+    const std::uint16_t crc = Crc16(frame.data(), crcEnd - 2);
+    frame[crcEnd - 2] = static_cast<std::uint8_t>(crc & 0xFF);
+    frame[crcEnd - 1] = static_cast<std::uint8_t>(crc >> 8);
+  }
   if (fault.corruptCrc && crcEnd >= 2 && crcEnd <= frame.size()) frame[crcEnd - 2] ^= 0xFF;
   std::size_t cut = std::min(frame.size(), static_cast<std::size_t>(std::max(fault.truncateBytes, 0)));
   frame.resize(frame.size() - cut);

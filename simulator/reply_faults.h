@@ -26,6 +26,9 @@ struct ReplyFault {
   int extraDelayMs = 0;               // before the first byte
   std::optional<int> splitAfterMs = std::nullopt;  // second half this much after the first
   int noiseBytes = 0;                 // a burst of line noise just before the reply
+  // A read reply whose byte count disagrees with its length, its CRC made
+  // good: what a faulty slave might send.
+  bool wrongByteCount = false;
 
   bool operator==(const ReplyFault&) const = default;
 };
@@ -43,7 +46,7 @@ struct ScheduledFault {
 };
 
 // "A-B:WORDS" or "A:WORDS", WORDS joined by '+': drop, corrupt, truncate[=K],
-// delay=MS, split=MS, noise=N. False with a reason when it is not one.
+// delay=MS, split=MS, noise=N, miscount. False with a reason when it is not one.
 bool ParseScheduledFault(std::string_view text, ScheduledFault& out, std::string& error);
 
 // Faults by reply count, for a long run from the command line. 0 = never.

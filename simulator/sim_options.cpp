@@ -236,7 +236,9 @@ Faults (counted over replies sent):
                        separated list of A-B:WORDS (or A:WORDS), WORDS joined
                        by '+' from drop, corrupt, truncate[=K], delay=MS,
                        split=MS, noise=N (N bytes of line noise just before
-                       the reply); e.g. 20-24:drop,30-31:delay=350
+                       the reply), miscount (a read reply's byte count
+                       off by two, its CRC made good); e.g.
+                       20-24:drop,30-31:delay=350
                        (repeatable; added to the faults above)
   --flap P:N           port P's link goes down, and up again, every N requests
   --request-log FILE   one line per request into FILE: milliseconds since

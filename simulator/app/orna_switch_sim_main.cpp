@@ -83,6 +83,8 @@ int main(int argc, char** argv) {
     }
   }
 
+  // Before the path is told: whoever reads it may stop this program at once.
+  InstallSignalHandlers();
   if (!options.pathFile.empty()) {
     std::ofstream file(options.pathFile, std::ios::trunc);
     file << path << "\n";
@@ -91,7 +93,6 @@ int main(int argc, char** argv) {
       return kExitFailure;
     }
   }
-  InstallSignalHandlers();
   std::cout << "orna-switch-sim: serving " << path << std::endl;
 
   orna::switchsim::LineServerOptions serverOptions;

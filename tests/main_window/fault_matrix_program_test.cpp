@@ -60,6 +60,7 @@ const FaultRow kRows[] = {
     {"replies arriving after the next poll went out", "delay=600", 3, false, true},
     {"line noise before each reply", "noise=40", 3, true, false},
     {"line noise instead of replies", "noise=40+drop", 3, false, true},
+    {"replies whose byte count disagrees with their length", "miscount", 3, false, true},
 };
 
 struct SimRequest {

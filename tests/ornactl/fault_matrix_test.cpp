@@ -75,6 +75,7 @@ const FaultColumn kFaults[] = {
     {"two replies in a row too late", "2-3:delay=300", Stop::None, Outcome::Clean},
     {"line noise before every reply", "1-100000:noise=40", Stop::None, Outcome::Clean},
     {"line noise instead of every reply", "1-100000:noise=40+drop", Stop::None, Outcome::NoAnswer},
+    {"every read reply miscounted under a good CRC", "1-100000:miscount", Stop::None, Outcome::NoAnswer},
     {"every reply lost from the third on", "3-100000:drop", Stop::None, Outcome::FromThird},
     {"the switch stopped and started again", "", Stop::Restarted, Outcome::Clean},
     {"the switch stopped", "", Stop::ForGood, Outcome::NoAnswer},

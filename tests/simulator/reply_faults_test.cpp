@@ -3,6 +3,7 @@
 #include <optional>
 #include <vector>
 
+#include "link/crc16.h"
 #include "simulator/rtu_slave.h"
 
 namespace orna::switchsim {
@@ -139,6 +140,8 @@ TEST(FaultPlan, ScheduleWords) {
       {"3:drop=2", false, {}, ""},
       {"3:noise=0", false, {}, ""},
       {"3:late=300", false, {}, ""},
+      {"4:miscount+delay=20", true, {4, 4, {.extraDelayMs = 20, .wrongByteCount = true}}, "delay=20+miscount"},
+      {"4:miscount=1", false, {}, ""},
   };
   for (const Case& c : cases) {
     ScheduledFault span;
@@ -167,6 +170,28 @@ TEST(FaultPlan, NoiseComesBeforeTheReplyOrInsteadOfIt) {
   const auto instead = ShapeReply(reply, 7, {.drop = true, .noiseBytes = 20}, kLatency);
   ASSERT_EQ(instead.size(), 1u);
   EXPECT_EQ(instead[0], withReply[0]);
+}
+
+// A faulty slave: the byte count says two more bytes than the reply holds,
+// and the CRC is good, so only a check of the count can tell. Echoes of
+// writes have no byte count and go out as they are.
+TEST(FaultPlan, AMiscountedReadReplyHasAGoodCrc) {
+  SimulatedSwitch device;
+  RtuSlave slave(device, {true, kLatency});
+  slave.Faults().QueueNext({.wrongByteCount = true});
+  const auto chunks = slave.Receive(kReadPort1);
+  ASSERT_EQ(chunks.size(), 1u);
+  const Bytes& reply = chunks[0].bytes;
+  ASSERT_EQ(reply.size(), 8u);
+  EXPECT_EQ(reply[2], 4);
+  EXPECT_EQ((Bytes{reply.begin() + 3, reply.begin() + 5}), (Bytes{0x00, 0x09}));
+  const std::uint16_t crc = Crc16(reply.data(), 5);
+  EXPECT_EQ(reply[5] | reply[6] << 8, crc);
+
+  const Bytes echo = {0x01, 0x06, 0x00, 0x99, 0x00, 0x00, 0x00, 0x00};
+  const auto shaped = ShapeReply(echo, 8, {.wrongByteCount = true}, kLatency);
+  ASSERT_EQ(shaped.size(), 1u);
+  EXPECT_EQ(shaped[0].bytes, echo);
 }
 
 TEST(FaultPlan, TheRequestLogKeepsWhatWasDoneToEachReply) {
