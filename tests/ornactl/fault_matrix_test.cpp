@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <memory>
 #include <signal.h>
 #include <sstream>
 #include <thread>
@@ -61,21 +62,24 @@ struct FaultColumn {
   const char* schedule;  // --fault-schedule, counted over this command's replies
   Stop stop;
   Outcome outcome;
+  // The fault is the same for every reply: one switch serves the whole
+  // column instead of a fresh one per command.
+  bool shared = false;
 };
 
 const FaultColumn kFaults[] = {
-    {"clean line", "", Stop::None, Outcome::Clean},
+    {"clean line", "", Stop::None, Outcome::Clean, true},
     {"the first reply lost", "1:drop", Stop::None, Outcome::Clean},
     {"the third reply lost", "3:drop", Stop::None, Outcome::Clean},
-    {"every reply lost", "1-100000:drop", Stop::None, Outcome::NoAnswer},
-    {"every reply damaged", "1-100000:corrupt", Stop::None, Outcome::NoAnswer},
-    {"every reply cut short", "1-100000:truncate=3", Stop::None, Outcome::NoAnswer},
-    {"every reply in two pieces", "1-100000:split=40", Stop::None, Outcome::Clean},
-    {"every reply a little late", "1-100000:delay=50", Stop::None, Outcome::Clean},
+    {"every reply lost", "1-100000:drop", Stop::None, Outcome::NoAnswer, true},
+    {"every reply damaged", "1-100000:corrupt", Stop::None, Outcome::NoAnswer, true},
+    {"every reply cut short", "1-100000:truncate=3", Stop::None, Outcome::NoAnswer, true},
+    {"every reply in two pieces", "1-100000:split=40", Stop::None, Outcome::Clean, true},
+    {"every reply a little late", "1-100000:delay=50", Stop::None, Outcome::Clean, true},
     {"two replies in a row too late", "2-3:delay=300", Stop::None, Outcome::Clean},
-    {"line noise before every reply", "1-100000:noise=40", Stop::None, Outcome::Clean},
-    {"line noise instead of every reply", "1-100000:noise=40+drop", Stop::None, Outcome::NoAnswer},
-    {"every read reply miscounted under a good CRC", "1-100000:miscount", Stop::None, Outcome::NoAnswer},
+    {"line noise before every reply", "1-100000:noise=40", Stop::None, Outcome::Clean, true},
+    {"line noise instead of every reply", "1-100000:noise=40+drop", Stop::None, Outcome::NoAnswer, true},
+    {"every read reply miscounted under a good CRC", "1-100000:miscount", Stop::None, Outcome::NoAnswer, true},
     {"every reply lost from the third on", "3-100000:drop", Stop::None, Outcome::FromThird},
     {"the switch stopped and started again", "", Stop::Restarted, Outcome::Clean},
     {"the switch stopped", "", Stop::ForGood, Outcome::NoAnswer},
@@ -144,19 +148,26 @@ TEST(FaultMatrix, EveryCommandUnderEveryFaultEndsAsItShould) {
 
   int cell = 0;
   for (const FaultColumn& fault : kFaults) {
+    std::unique_ptr<SimulatorProcess> shared;
+    std::string log, simErr;
     for (const CommandRow& command : kCommands) {
       SCOPED_TRACE(std::string(command.name) + " with " + fault.name);
       ++cell;
-      const std::string log = dir.File("requests-" + std::to_string(cell) + ".log");
-      const std::string simErr = dir.File("sim-" + std::to_string(cell) + ".err");
       const std::string trace = dir.File("frames-" + std::to_string(cell) + ".log");
       const std::string newFile = dir.File("new-" + std::to_string(cell) + ".onc");
-      std::vector<std::string> simArgs = {"--request-log", log};
-      if (*fault.schedule != '\0') {
-        simArgs.insert(simArgs.end(), {"--fault-schedule", fault.schedule});
+      if (!fault.shared || !shared) {
+        log = dir.File("requests-" + std::to_string(cell) + ".log");
+        simErr = dir.File("sim-" + std::to_string(cell) + ".err");
+        std::vector<std::string> simArgs = {"--request-log", log};
+        if (*fault.schedule != '\0') {
+          simArgs.insert(simArgs.end(), {"--fault-schedule", fault.schedule});
+        }
+        shared.reset();
+        shared = std::make_unique<SimulatorProcess>(simArgs, simErr);
       }
-      SimulatorProcess sim(simArgs, simErr);
+      SimulatorProcess& sim = *shared;
       ASSERT_TRUE(sim.Started()) << sim.Error();
+      const LoggedRequests before = CountRequests(ReadWhole(log));
 
       std::vector<std::string> args = {"-p", sim.DevicePath(), "--trace", trace};
       args.insert(args.end(), kLineOptions.begin(), kLineOptions.end());
@@ -183,7 +194,13 @@ TEST(FaultMatrix, EveryCommandUnderEveryFaultEndsAsItShould) {
       finished.store(true);
       if (restarter.joinable()) restarter.join();
       if (fault.stop == Stop::ForGood) ::kill(sim.Pid(), SIGCONT);
-      EXPECT_EQ(sim.Stop(), 0) << ReadWhole(simErr);
+      LoggedRequests seen = CountRequests(ReadWhole(log));
+      seen.all -= before.all;
+      seen.writes -= before.writes;
+      const bool last = &command == &kCommands[std::size(kCommands) - 1];
+      if (!fault.shared || last) {
+        EXPECT_EQ(sim.Stop(), 0) << ReadWhole(simErr);
+      }
 
       const std::string evidence = "\nstdout: " + result.out + "\nstderr: " + result.err +
                                    "\nframes:\n" + ReadWhole(trace) + "requests:\n" + ReadWhole(log);
@@ -193,7 +210,6 @@ TEST(FaultMatrix, EveryCommandUnderEveryFaultEndsAsItShould) {
       EXPECT_FALSE(HasSanitizerReport(result.err)) << result.err;
       EXPECT_FALSE(HasSanitizerReport(ReadWhole(simErr))) << ReadWhole(simErr);
 
-      const LoggedRequests seen = CountRequests(ReadWhole(log));
       if (fault.outcome == Outcome::Clean && fault.stop == Stop::None && *fault.schedule == '\0') {
         EXPECT_EQ(seen.all, command.requests) << "the row's count of requests is wrong" << evidence;
       }
