@@ -146,13 +146,17 @@ TEST(FaultMatrix, EveryCommandUnderEveryFaultEndsAsItShould) {
     ASSERT_EQ(backup.code, kExitDone) << backup.err;
   }
 
-  int cell = 0;
-  for (const FaultColumn& fault : kFaults) {
+  // A column at a time, two columns at once: most of a cell's time is
+  // spent waiting on the line.
+  const auto runColumn = [&](std::size_t column) {
+    const FaultColumn& fault = kFaults[column];
     std::unique_ptr<SimulatorProcess> shared;
     std::string log, simErr;
     for (const CommandRow& command : kCommands) {
+      // A command that leaves the line alone meets no fault: the clean line shows it.
+      if (command.requests == 0 && column > 0) continue;
       SCOPED_TRACE(std::string(command.name) + " with " + fault.name);
-      ++cell;
+      const std::size_t cell = column * std::size(kCommands) + static_cast<std::size_t>(&command - kCommands);
       const std::string trace = dir.File("frames-" + std::to_string(cell) + ".log");
       const std::string newFile = dir.File("new-" + std::to_string(cell) + ".onc");
       if (!fault.shared || !shared) {
@@ -197,8 +201,7 @@ TEST(FaultMatrix, EveryCommandUnderEveryFaultEndsAsItShould) {
       LoggedRequests seen = CountRequests(ReadWhole(log));
       seen.all -= before.all;
       seen.writes -= before.writes;
-      const bool last = &command == &kCommands[std::size(kCommands) - 1];
-      if (!fault.shared || last) {
+      if (!fault.shared) {
         EXPECT_EQ(sim.Stop(), 0) << ReadWhole(simErr);
       }
 
@@ -233,7 +236,17 @@ TEST(FaultMatrix, EveryCommandUnderEveryFaultEndsAsItShould) {
         EXPECT_EQ(told, seen.writes > 0) << seen.writes << " writes reached the switch" << evidence;
       }
     }
-  }
+    if (fault.shared && shared) {
+      EXPECT_EQ(shared->Stop(), 0) << fault.name << ": " << ReadWhole(simErr);
+    }
+  };
+  std::atomic<std::size_t> nextColumn{0};
+  const auto worker = [&] {
+    for (std::size_t column; (column = nextColumn.fetch_add(1)) < std::size(kFaults);) runColumn(column);
+  };
+  std::thread other(worker);
+  worker();
+  other.join();
 }
 
 }  // namespace
