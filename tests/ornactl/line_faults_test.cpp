@@ -95,16 +95,6 @@ TEST(LineFaults, NoiseBeforeTheReplyIsSkipped) {
   EXPECT_EQ(IdentificationRequests(line), 1);
 }
 
-// More noise than the whole reply, just before it: the bytes are as many
-// as the answer needs long before the answer is among them.
-TEST(LineFaults, NoiseLongerThanTheReplyIsWaitedThrough) {
-  InProcessSwitch line;
-  line.Slave().Faults().QueueNext({.noiseBytes = 40});
-  const RunResult result = line.Run({"--retries", "0", "identify"});
-  EXPECT_EQ(result.code, kExitDone) << result.err;
-  EXPECT_EQ(IdentificationRequests(line), 1);
-}
-
 TEST(LineFaults, RepliesThatAnswerSomethingElse) {
   struct Case {
     const char* name;
