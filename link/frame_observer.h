@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <optional>
 #include <span>
+#include <string_view>
 
 #include "link/modbus_request.h"
 
@@ -23,6 +24,9 @@ class FrameObserver {
   virtual void OnDiscarded(std::span<const std::uint8_t> bytes) = 0;
   // What one read took in and what was made of it.
   virtual void OnReceived(std::span<const std::uint8_t> bytes, const ReplySummary& reply) = 0;
+  // What the program concluded about the line, e.g. that the switch stopped
+  // answering; between the frames it came from.
+  virtual void OnNote(std::string_view /*note*/) {}
 };
 
 }  // namespace orna

@@ -77,6 +77,12 @@ void FrameTrace::OnReceived(std::span<const std::uint8_t> bytes, const ReplySumm
   Line("rx", bytes, Reading(reply));
 }
 
+void FrameTrace::OnNote(std::string_view note) {
+  char time[32];
+  std::snprintf(time, sizeof time, "%8lld ms", static_cast<long long>(clock_() - start_));
+  sink_(std::string(time) + "  --  | " + std::string(note));
+}
+
 void FrameTrace::Line(const char* direction, std::span<const std::uint8_t> bytes,
                       const std::string& reading) {
   char time[32];

@@ -30,6 +30,7 @@ class FrameTrace final : public FrameObserver {
               const std::optional<ModbusRequest>& request) override;
   void OnDiscarded(std::span<const std::uint8_t> bytes) override;
   void OnReceived(std::span<const std::uint8_t> bytes, const ReplySummary& reply) override;
+  void OnNote(std::string_view note) override;
 
  private:
   void Line(const char* direction, std::span<const std::uint8_t> bytes, const std::string& reading);

@@ -140,10 +140,15 @@ bool ModbusLink::CollectReply() {
     if (collected_ < kFrameBufferSize) RxFrame[collected_++] = static_cast<std::uint8_t>(byte);
   }
   if (!outstanding_) return collected_ > 0;
-  const int full = outstanding_->ReplyLength() + kTrailingBytes;
-  const int refusal = kExceptionReplyLength + kTrailingBytes;
-  const bool refused = collected_ >= refusal && (RxFrame[1] & kExceptionFlag) != 0;
-  return collected_ >= full || refused;
+  // Complete once the bytes hold the answer (or the refusal), not once there
+  // are as many as it needs: line noise or the rest of a late reply may
+  // have come first, and the answer after them is still worth the wait.
+  if (collected_ < kExceptionReplyLength + kTrailingBytes) return false;
+  Judge(collected_);
+  const bool answered =
+      lastReply_.verdict == ReplyVerdict::Answer || lastReply_.verdict == ReplyVerdict::Exception;
+  lastReply_ = ReplySummary{};
+  return answered;
 }
 
 int ModbusLink::ReceiveCollected(ReplySink& sink) {

@@ -84,6 +84,10 @@ class ModbusLink {
   // Frames and replies are shown to `observer` (nullptr for none); it must
   // outlive the link or be taken away first.
   void SetObserver(FrameObserver* observer) { observer_ = observer; }
+  // Passes a conclusion about the line on to the observer.
+  void Note(std::string_view note) {
+    if (observer_) observer_->OnNote(note);
+  }
 
   // The request sent last and not yet answered.
   const std::optional<ModbusRequest>& Outstanding() const { return outstanding_; }

@@ -378,11 +378,13 @@ void PollScheduler::NoteReply(int replyCode) {
     if (s.MissedReplies >= kMissedRepliesBeforeWarning) {
       wnd_.SetText(kNotRespondingText, "");
       ShowIndicatorsLive(wnd_, true);
+      ctx_.link.Note(kAnsweringAgainNote);
     }
     s.MissedReplies = 0;
   } else if (++s.MissedReplies == kMissedRepliesBeforeWarning) {
     wnd_.SetText(kNotRespondingText, kNotRespondingMessage);
     ShowIndicatorsLive(wnd_, false);
+    ctx_.link.Note(kNotRespondingNote);
   }
 }
 

@@ -34,6 +34,9 @@ inline constexpr const char* kDownloadIncompleteCaption = "Download Incomplete";
 inline constexpr const char* kNotRespondingMessage = "The switch is not responding";
 // Poll transactions in a row without an answer before the main window says so.
 inline constexpr int kMissedRepliesBeforeWarning = 3;
+// The same moments in a frame trace.
+inline constexpr const char* kNotRespondingNote = "window: \"The switch is not responding\"";
+inline constexpr const char* kAnsweringAgainNote = "window: the switch answers again";
 
 // Enables the controls only the 16-port model uses for model code 15, greys
 // them for the 12-port model, and leaves them for any other code.

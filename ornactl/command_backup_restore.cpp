@@ -126,11 +126,20 @@ int RunRestore(const CommandEnv& env) {
   }
 
   const std::vector<RegisterBlock> blocks = BlocksToWrite(record);
-  for (const RegisterBlock& block : blocks) {
-    if (Outcome failed = line->WriteBlock(block.first, block.values)) return env.Report(*failed);
+  for (std::size_t done = 0; done < blocks.size(); ++done) {
+    if (Outcome failed = line->WriteBlock(blocks[done].first, blocks[done].values)) {
+      // A write whose answer was lost may have been carried out: from the
+      // first write on, the switch may hold a mix of old and new settings.
+      failed->message = "the switch may now hold part of " + path + " and part of its old settings (" +
+                        std::to_string(done) + " of " + std::to_string(blocks.size()) +
+                        " blocks confirmed): " + failed->message;
+      return env.Report(*failed);
+    }
   }
   for (const RegisterBlock& block : blocks) {
     if (Outcome failed = line->Read(block.first, static_cast<int>(block.values.size()))) {
+      failed->message = "all " + std::to_string(blocks.size()) + " blocks of " + path +
+                        " were written, but not read back: " + failed->message;
       return env.Report(*failed);
     }
   }

@@ -25,7 +25,7 @@ std::vector<ReplyChunk> RtuSlave::LineIdle() {
 std::vector<ReplyChunk> RtuSlave::Handle(FrameAssembler::Frame frame, bool atGap) {
   ++requestCount_;
   if (log_.size() >= kRequestLogLimit) log_.pop_front();
-  log_.push_back({frame.bytes, frame.crcOk, {}});
+  log_.push_back({frame.bytes, frame.crcOk, {}, {}});
   if (!frame.crcOk) {
     // Whatever follows may be the tail of the damaged frame; wait for quiet.
     if (!atGap) assembler_.DiscardUntilGap();
@@ -36,7 +36,8 @@ std::vector<ReplyChunk> RtuSlave::Handle(FrameAssembler::Frame frame, bool atGap
   std::size_t crcEnd = reply->size();
   if (options_.trailingByte) reply->push_back(kTrailingByte);
   log_.back().reply = *reply;
-  return ShapeReply(std::move(*reply), crcEnd, faults_.TakeForNextReply(), options_.baseLatencyMs);
+  log_.back().fault = faults_.TakeForNextReply();
+  return ShapeReply(std::move(*reply), crcEnd, log_.back().fault, options_.baseLatencyMs);
 }
 
 }  // namespace orna::switchsim

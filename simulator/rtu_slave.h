@@ -27,6 +27,7 @@ struct RequestRecord {
   std::vector<std::uint8_t> frame;
   bool crcOk = false;
   std::vector<std::uint8_t> reply;  // as built, before faults; empty when silent
+  ReplyFault fault;                 // what was done to the reply
 };
 
 inline constexpr std::uint8_t kTrailingByte = 0x00;

@@ -63,7 +63,42 @@ bool ParsePortOption(std::string_view value, SimOptions& options, std::string& e
   return true;
 }
 
+bool ParseFaultSchedule(std::string_view value, SimOptions& options, std::string& error) {
+  for (;;) {
+    const std::size_t comma = value.find(',');
+    ScheduledFault span;
+    if (!ParseScheduledFault(value.substr(0, comma), span, error)) {
+      error = "--fault-schedule: " + error;
+      return false;
+    }
+    options.faultSchedule.push_back(span);
+    if (comma == std::string_view::npos) return true;
+    value.remove_prefix(comma + 1);
+  }
+}
+
+bool ParseFlapOption(std::string_view value, SimOptions& options, std::string& error) {
+  const std::size_t colon = value.find(':');
+  SimOptions::Flap flap;
+  if (colon == std::string_view::npos || !ParseInt(value.substr(0, colon), 1, kMaxPorts, flap.port) ||
+      !ParseInt(value.substr(colon + 1), 1, 1000000, flap.every)) {
+    error = "--flap expects P:N with P in 1..16 and N in 1..1000000, not '" + std::string(value) + "'";
+    return false;
+  }
+  options.flaps.push_back(flap);
+  return true;
+}
+
 }  // namespace
+
+void ApplyFlaps(const SimOptions& options, long long requestCount, SimulatedSwitch& device) {
+  for (const SimOptions::Flap& flap : options.flaps) {
+    if (flap.port > device.PortCount() || requestCount % flap.every != 0) continue;
+    PortScenario scenario = device.PortScenarioOf(flap.port);
+    scenario.link = !scenario.link;
+    device.SetPortScenario(flap.port, scenario);
+  }
+}
 
 std::vector<PortScenario> DefaultPortScenarios(int portCount) {
   std::vector<PortScenario> scenarios(static_cast<std::size_t>(portCount));
@@ -98,7 +133,8 @@ ParseOutcome ParseSimOptions(const std::vector<std::string>& args, SimOptions& o
       continue;
     }
     // Every other option takes a value.
-    static const std::string_view kValued[] = {"--device", "--path-file", "--model", "--port"};
+    static const std::string_view kValued[] = {"--device", "--path-file", "--model", "--port",
+                                               "--fault-schedule", "--request-log", "--flap"};
     bool known = std::find(std::begin(kValued), std::end(kValued), arg) != std::end(kValued);
     const NumberOption* number = nullptr;
     for (const NumberOption& option : NumberOptions()) {
@@ -126,6 +162,12 @@ ParseOutcome ParseSimOptions(const std::vector<std::string>& args, SimOptions& o
       options.device = value;
     } else if (arg == "--path-file") {
       options.pathFile = value;
+    } else if (arg == "--request-log") {
+      options.requestLog = value;
+    } else if (arg == "--fault-schedule") {
+      if (!ParseFaultSchedule(value, options, error)) return ParseOutcome::Error;
+    } else if (arg == "--flap") {
+      if (!ParseFlapOption(value, options, error)) return ParseOutcome::Error;
     } else if (arg == "--model") {
       if (value != "16" && value != "12") {
         error = "--model expects 16 or 12, not '" + std::string(value) + "'";
@@ -190,6 +232,18 @@ Faults (counted over replies sent):
   --truncate-bytes K   how many bytes are cut (default 1)
   --delay-ms N         hold every reply back N ms more
   --split-ms N         send every reply in two halves N ms apart
+  --fault-schedule LIST  faults for chosen replies, counted from 1: a comma-
+                       separated list of A-B:WORDS (or A:WORDS), WORDS joined
+                       by '+' from drop, corrupt, truncate[=K], delay=MS,
+                       split=MS, noise=N (N bytes of line noise just before
+                       the reply), miscount (a read reply's byte count
+                       off by two, its CRC made good); e.g.
+                       20-24:drop,30-31:delay=350
+                       (repeatable; added to the faults above)
+  --flap P:N           port P's link goes down, and up again, every N requests
+  --request-log FILE   one line per request into FILE: milliseconds since
+                       start, its number, the request, the reply as built
+                       and what was done to it
   --help               this text
 )";
 }

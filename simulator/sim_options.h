@@ -21,6 +21,13 @@ struct SimOptions {
   PeriodicFaults faults;
   int lineRate = 0;  // baud rate the pty emulates, 0 for none
   bool trace = false;
+  std::vector<ScheduledFault> faultSchedule;  // faults for chosen spans of replies
+  std::string requestLog;  // a timed line per request into this file
+  struct Flap {
+    int port = 0;
+    int every = 0;  // requests between changes of the port's link
+  };
+  std::vector<Flap> flaps;
 };
 
 enum class ParseOutcome { Run, Help, Error };
@@ -34,5 +41,9 @@ std::vector<PortScenario> DefaultPortScenarios(int portCount);
 
 // The switch as the options describe it, scenarios set.
 void ApplyPortScenarios(const SimOptions& options, SimulatedSwitch& device);
+
+// After the request numbered `requestCount` (from 1): the link of every port
+// whose --flap period has come round goes down, or up again.
+void ApplyFlaps(const SimOptions& options, long long requestCount, SimulatedSwitch& device);
 
 }  // namespace orna::switchsim

@@ -5,7 +5,9 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <chrono>
 #include <cstdio>
+#include <memory>
 #include <fstream>
 #include <iostream>
 #include <string>
@@ -53,6 +55,15 @@ int main(int argc, char** argv) {
   orna::switchsim::ApplyPortScenarios(options, device);
   orna::switchsim::RtuSlave slave(device, options.slave);
   slave.Faults().SetPeriodic(options.faults);
+  for (const orna::switchsim::ScheduledFault& span : options.faultSchedule) slave.Faults().AddScheduled(span);
+  std::unique_ptr<std::ofstream> requestLog;
+  if (!options.requestLog.empty()) {
+    requestLog = std::make_unique<std::ofstream>(options.requestLog, std::ios::trunc);
+    if (!*requestLog) {
+      std::cerr << "orna-switch-sim: cannot write " << options.requestLog << "\n";
+      return kExitFailure;
+    }
+  }
 
   orna::switchsim::PseudoTerminal pty;
   int fd = -1;
@@ -72,6 +83,8 @@ int main(int argc, char** argv) {
     }
   }
 
+  // Before the path is told: whoever reads it may stop this program at once.
+  InstallSignalHandlers();
   if (!options.pathFile.empty()) {
     std::ofstream file(options.pathFile, std::ios::trunc);
     file << path << "\n";
@@ -80,12 +93,34 @@ int main(int argc, char** argv) {
       return kExitFailure;
     }
   }
-  InstallSignalHandlers();
   std::cout << "orna-switch-sim: serving " << path << std::endl;
 
   orna::switchsim::LineServerOptions serverOptions;
   if (options.trace) serverOptions.trace = &std::cerr;
   serverOptions.lineRate = options.lineRate;
+  const auto start = std::chrono::steady_clock::now();
+  long long requests = 0;
+  serverOptions.onRequest = [&](const orna::switchsim::RequestRecord& record) {
+    ++requests;
+    if (requestLog) {
+      // Timed by this program's clock: the rhythm of the master as the switch sees it.
+      const std::chrono::duration<double, std::milli> since = std::chrono::steady_clock::now() - start;
+      char time[32];
+      std::snprintf(time, sizeof time, "%10.1f ms", since.count());
+      *requestLog << time << "  #" << requests << "  -> " << orna::switchsim::HexBytes(record.frame) << "  | ";
+      if (!record.crcOk) {
+        *requestLog << "bad CRC, ignored";
+      } else if (record.reply.empty()) {
+        *requestLog << "no reply";
+      } else {
+        *requestLog << "<- " << orna::switchsim::HexBytes(record.reply) << "  | "
+                    << orna::switchsim::DescribeFault(record.fault);
+      }
+      *requestLog << std::endl;
+    }
+    // Its reply is built already: the change shows from the next request on.
+    orna::switchsim::ApplyFlaps(options, requests, device);
+  };
   orna::switchsim::LineServer server(slave, fd, serverOptions);
   bool served = server.Serve(gStop, error);
   if (options.device.empty()) {

@@ -96,6 +96,17 @@ TEST_F(FrameTraceTest, ALateReplyBeforeTheAnswerIsNamed) {
       << lines[1];
 }
 
+// What the program concluded goes in among the frames, at its time.
+TEST_F(FrameTraceTest, ANoteStandsBetweenTheFramesItCameFrom) {
+  link.ReadHoldingRegisters(1129, 2);
+  now = 1250;
+  link.Note("window: the switch answers again");
+  link.SetObserver(nullptr);
+  link.Note("not traced");
+  ASSERT_EQ(lines.size(), 2U);
+  EXPECT_EQ(lines[1], "     250 ms  --  | window: the switch answers again");
+}
+
 TEST(FrameTraceText, RequestsAreDescribedInWords) {
   EXPECT_EQ(DescribeRequest({0, 3, 1131, 4, 0}), "read 1131-1134 from any unit");
   EXPECT_EQ(DescribeRequest({5, 16, 132, 4, 0}), "write 132-135 (4 registers) to unit 5");

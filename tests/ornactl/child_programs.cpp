@@ -110,7 +110,7 @@ ProgramResult RunOrnactl(const std::vector<std::string>& args) {
   return RunProgram(ProgramFolder() + "/ornactl", args);
 }
 
-SimulatorProcess::SimulatorProcess(std::vector<std::string> args) {
+SimulatorProcess::SimulatorProcess(std::vector<std::string> args, const std::string& errFile) {
   char pattern[] = "/tmp/ornactl-sim-path-XXXXXX";
   const int fd = ::mkstemp(pattern);
   if (fd < 0) {
@@ -127,6 +127,9 @@ SimulatorProcess::SimulatorProcess(std::vector<std::string> args) {
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+  if (!errFile.empty()) {
+    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, errFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+  }
   const int spawned = ::posix_spawn(&pid_, program.c_str(), &actions, nullptr, argv.data(), environ);
   posix_spawn_file_actions_destroy(&actions);
   if (spawned != 0) {
@@ -153,12 +156,18 @@ SimulatorProcess::SimulatorProcess(std::vector<std::string> args) {
   error_ = "orna-switch-sim did not report its device in time";
 }
 
+int SimulatorProcess::Stop() {
+  if (pid_ <= 0) return -1;
+  ::kill(pid_, SIGCONT);  // in case a test stopped it
+  ::kill(pid_, SIGTERM);
+  bool killed = false;
+  const int code = Reap(pid_, 5, killed);
+  pid_ = -1;
+  return code;
+}
+
 SimulatorProcess::~SimulatorProcess() {
-  if (pid_ > 0) {
-    ::kill(pid_, SIGTERM);
-    bool killed = false;
-    Reap(pid_, 5, killed);
-  }
+  Stop();
   if (!pathFile_.empty()) {
     std::error_code ignored;
     std::filesystem::remove(pathFile_, ignored);

@@ -28,8 +28,9 @@ ProgramResult RunOrnactl(const std::vector<std::string>& args);
 
 class SimulatorProcess {
  public:
-  // Starts orna-switch-sim with `args` and waits (bounded) for its pty.
-  explicit SimulatorProcess(std::vector<std::string> args);
+  // Starts orna-switch-sim with `args` and waits (bounded) for its pty;
+  // its standard error into `errFile` when one is named.
+  explicit SimulatorProcess(std::vector<std::string> args, const std::string& errFile = "");
   ~SimulatorProcess();
   SimulatorProcess(const SimulatorProcess&) = delete;
   SimulatorProcess& operator=(const SimulatorProcess&) = delete;
@@ -37,6 +38,9 @@ class SimulatorProcess {
   bool Started() const { return !path_.empty(); }
   const std::string& DevicePath() const { return path_; }
   const std::string& Error() const { return error_; }
+  pid_t Pid() const { return pid_; }
+  // Stops it for good: SIGTERM, and waits (bounded). Its exit code, or -1.
+  int Stop();
 
  private:
   pid_t pid_ = -1;

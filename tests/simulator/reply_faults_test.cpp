@@ -3,6 +3,7 @@
 #include <optional>
 #include <vector>
 
+#include "link/crc16.h"
 #include "simulator/rtu_slave.h"
 
 namespace orna::switchsim {
@@ -88,6 +89,121 @@ TEST(FaultPlan, SilentRequestsDoNotCountAsReplies) {
   EXPECT_TRUE(slave.Receive(otherUnit).empty());
   EXPECT_TRUE(slave.Receive(kReadPort1).empty()) << "second reply dropped";
   EXPECT_FALSE(slave.Receive(kReadPort1).empty());
+}
+
+TEST(FaultPlan, ScheduledSpansCoverTheirRepliesOnlyAndAddToPeriodicFaults) {
+  FaultPlan plan;
+  plan.SetPeriodic({.delayMs = 7});
+  std::string error;
+  ScheduledFault drops, late, noisy;
+  ASSERT_TRUE(ParseScheduledFault("3-4:drop", drops, error)) << error;
+  ASSERT_TRUE(ParseScheduledFault("4-6:delay=300", late, error)) << error;
+  ASSERT_TRUE(ParseScheduledFault("8:noise=5+truncate=3", noisy, error)) << error;
+  for (const ScheduledFault& span : {drops, late, noisy}) plan.AddScheduled(span);
+  const ReplyFault expected[] = {
+      {.extraDelayMs = 7},
+      {.extraDelayMs = 7},
+      {.drop = true, .extraDelayMs = 7},
+      {.drop = true, .extraDelayMs = 307},  // both spans
+      {.extraDelayMs = 307},
+      {.extraDelayMs = 307},
+      {.extraDelayMs = 7},
+      {.truncateBytes = 3, .extraDelayMs = 7, .noiseBytes = 5},
+      {.extraDelayMs = 7},
+  };
+  for (std::size_t reply = 0; reply < std::size(expected); ++reply) {
+    EXPECT_EQ(plan.TakeForNextReply(), expected[reply]) << "reply " << reply + 1;
+  }
+}
+
+TEST(FaultPlan, ScheduleWords) {
+  struct Case {
+    const char* text;
+    bool ok;
+    ScheduledFault span;
+    const char* described;  // DescribeFault of it
+  };
+  const Case cases[] = {
+      {"5:drop", true, {5, 5, {.drop = true}}, "drop"},
+      {"2-9:corrupt+split=40", true, {2, 9, {.corruptCrc = true, .splitAfterMs = 40}}, "corrupt+split=40"},
+      {"1-1:truncate", true, {1, 1, {.truncateBytes = 1}}, "truncate=1"},
+      {"10-12:drop+noise=40", true, {10, 12, {.drop = true, .noiseBytes = 40}}, "noise=40+drop"},
+      {"7-8:delay=350", true, {7, 8, {.extraDelayMs = 350}}, "delay=350"},
+      {"7-8:delay=0", true, {7, 8, {}}, "none"},
+      {"0-3:drop", false, {}, ""},
+      {"4-3:drop", false, {}, ""},
+      {"3-:drop", false, {}, ""},
+      {"3:", false, {}, ""},
+      {"3", false, {}, ""},
+      {"3:drop+", false, {}, ""},
+      {"3:delay", false, {}, ""},
+      {"3:drop=2", false, {}, ""},
+      {"3:noise=0", false, {}, ""},
+      {"3:late=300", false, {}, ""},
+      {"4:miscount+delay=20", true, {4, 4, {.extraDelayMs = 20, .wrongByteCount = true}}, "delay=20+miscount"},
+      {"4:miscount=1", false, {}, ""},
+  };
+  for (const Case& c : cases) {
+    ScheduledFault span;
+    std::string error;
+    EXPECT_EQ(ParseScheduledFault(c.text, span, error), c.ok) << c.text;
+    if (!c.ok) {
+      EXPECT_NE(error.find(c.text), std::string::npos) << error;
+      continue;
+    }
+    EXPECT_EQ(span, c.span) << c.text;
+    EXPECT_EQ(DescribeFault(span.fault), c.described) << c.text;
+  }
+}
+
+// Noise goes out when the reply would, before it, and also when the reply
+// itself is lost; it never holds a byte the switch or a master could take
+// for the start of a frame of this line (a unit address 1..247).
+TEST(FaultPlan, NoiseComesBeforeTheReplyOrInsteadOfIt) {
+  const Bytes reply = {0x01, 0x03, 0x02, 0x00, 0x09, 0x78, 0x42, 0x00};
+  const auto withReply = ShapeReply(reply, 7, {.noiseBytes = 20}, kLatency);
+  ASSERT_EQ(withReply.size(), 2u);
+  EXPECT_EQ(withReply[0].delayMs, kLatency);
+  EXPECT_EQ(withReply[0].bytes.size(), 20u);
+  for (std::uint8_t byte : withReply[0].bytes) EXPECT_GT(byte, 247);
+  EXPECT_EQ(withReply[1], (ReplyChunk{kLatency, reply}));
+  const auto instead = ShapeReply(reply, 7, {.drop = true, .noiseBytes = 20}, kLatency);
+  ASSERT_EQ(instead.size(), 1u);
+  EXPECT_EQ(instead[0], withReply[0]);
+}
+
+// A faulty slave: the byte count says two more bytes than the reply holds,
+// and the CRC is good, so only a check of the count can tell. Echoes of
+// writes have no byte count and go out as they are.
+TEST(FaultPlan, AMiscountedReadReplyHasAGoodCrc) {
+  SimulatedSwitch device;
+  RtuSlave slave(device, {true, kLatency});
+  slave.Faults().QueueNext({.wrongByteCount = true});
+  const auto chunks = slave.Receive(kReadPort1);
+  ASSERT_EQ(chunks.size(), 1u);
+  const Bytes& reply = chunks[0].bytes;
+  ASSERT_EQ(reply.size(), 8u);
+  EXPECT_EQ(reply[2], 4);
+  EXPECT_EQ((Bytes{reply.begin() + 3, reply.begin() + 5}), (Bytes{0x00, 0x09}));
+  const std::uint16_t crc = Crc16(reply.data(), 5);
+  EXPECT_EQ(reply[5] | reply[6] << 8, crc);
+
+  const Bytes echo = {0x01, 0x06, 0x00, 0x99, 0x00, 0x00, 0x00, 0x00};
+  const auto shaped = ShapeReply(echo, 8, {.wrongByteCount = true}, kLatency);
+  ASSERT_EQ(shaped.size(), 1u);
+  EXPECT_EQ(shaped[0].bytes, echo);
+}
+
+TEST(FaultPlan, TheRequestLogKeepsWhatWasDoneToEachReply) {
+  SimulatedSwitch device;
+  RtuSlave slave(device, {true, kLatency});
+  ScheduledFault span{2, 2, {.corruptCrc = true}};
+  slave.Faults().AddScheduled(span);
+  for (int i = 0; i < 3; ++i) slave.Receive(kReadPort1);
+  ASSERT_EQ(slave.RequestLog().size(), 3u);
+  EXPECT_EQ(slave.RequestLog()[0].fault, ReplyFault{});
+  EXPECT_EQ(slave.RequestLog()[1].fault, span.fault);
+  EXPECT_EQ(slave.RequestLog()[2].fault, ReplyFault{});
 }
 
 }  // namespace

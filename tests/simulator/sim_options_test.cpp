@@ -70,6 +70,46 @@ TEST(SimOptions, LineRateAndTurnaround) {
   EXPECT_NE(SimUsage().find("--turnaround-ms N"), std::string::npos);
 }
 
+TEST(SimOptions, FaultScheduleRequestLogAndFlaps) {
+  SimOptions options;
+  std::string error;
+  ASSERT_EQ(ParseSimOptions({"--fault-schedule", "5-9:drop,12:delay=350", "--fault-schedule", "20-21:noise=8",
+                             "--request-log", "/tmp/requests.log", "--flap", "3:7", "--flap", "16:1"},
+                            options, error),
+            ParseOutcome::Run)
+      << error;
+  EXPECT_EQ(options.faultSchedule,
+            (std::vector<ScheduledFault>{{5, 9, {.drop = true}}, {12, 12, {.extraDelayMs = 350}},
+                                         {20, 21, {.noiseBytes = 8}}}));
+  EXPECT_EQ(options.requestLog, "/tmp/requests.log");
+  ASSERT_EQ(options.flaps.size(), 2u);
+  EXPECT_EQ(options.flaps[0].port, 3);
+  EXPECT_EQ(options.flaps[0].every, 7);
+  for (const char* name : {"--fault-schedule LIST", "--request-log FILE", "--flap P:N"}) {
+    EXPECT_NE(SimUsage().find(name), std::string::npos) << name;
+  }
+}
+
+// A flapping port's link turns at every Nth request and at no other; the
+// other ports keep what they show.
+TEST(SimOptions, FlapTurnsTheLinkEveryNthRequest) {
+  SimOptions options;
+  std::string error;
+  ASSERT_EQ(ParseSimOptions({"--flap", "3:2", "--flap", "16:3"}, options, error), ParseOutcome::Run) << error;
+  SimulatedSwitch device(options.identity);
+  ApplyPortScenarios(options, device);
+  const PortScenario port1 = device.PortScenarioOf(1);
+  std::string links;
+  for (long long request = 1; request <= 6; ++request) {
+    ApplyFlaps(options, request, device);
+    links += device.PortScenarioOf(3).link ? 'U' : 'd';
+    links += device.PortScenarioOf(16).link ? 'U' : 'd';
+    links += ' ';
+  }
+  EXPECT_EQ(links, "Ud dd dU UU UU dd ");
+  EXPECT_EQ(device.PortScenarioOf(1), port1);
+}
+
 TEST(SimOptions, Help) {
   SimOptions options;
   std::string error;
@@ -94,7 +134,10 @@ INSTANTIATE_TEST_SUITE_P(
                       Args{"--delay-ms", "-1"}, Args{"--port", "17:up"}, Args{"--port", "up"},
                       Args{"--port", "3:sideways"}, Args{"--port", "3:code=16"}, Args{"--port", "3:"},
                       Args{"--model", "12", "--port", "13:up"}, Args{"--line-rate", "0"},
-                      Args{"--line-rate", "9600baud"}, Args{"--line-rate"}, Args{"--turnaround-ms", "-5"}));
+                      Args{"--line-rate", "9600baud"}, Args{"--line-rate"}, Args{"--turnaround-ms", "-5"},
+                      Args{"--fault-schedule", "3-1:drop"}, Args{"--fault-schedule", "1-2:drop,"},
+                      Args{"--fault-schedule"}, Args{"--flap", "3"}, Args{"--flap", "17:2"},
+                      Args{"--flap", "3:0"}, Args{"--request-log"}));
 
 struct ScenarioCase {
   const char* words;

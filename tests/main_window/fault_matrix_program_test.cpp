@@ -1,0 +1,329 @@
+// The real orna-configurator, offscreen, polling orna-switch-sim over a
+// pseudo-terminal while the switch goes wrong in every way it can, one
+// after another in a single run: replies lost, damaged, cut short, in two
+// pieces, a little late, too late, behind line noise, and the switch
+// process stopped and started again. The switch's request log (its own
+// clock) gives the rhythm and the replies it built; the program's frame
+// trace gives what it made of each reply and when its window said the
+// switch was not responding.
+
+#include <gtest/gtest.h>
+
+#include <regex>
+#include <sstream>
+
+#include "tests/main_window/child_process.h"
+#include "tests/main_window/config_file_temp_dir.h"
+
+namespace orna {
+namespace {
+
+namespace fs = std::filesystem;
+using orna::testing::AwaitExit;
+using orna::testing::ProgramBesideTests;
+using orna::testing::SpawnProgram;
+using orna::testing::SubreaperScope;
+using Clock = std::chrono::steady_clock;
+
+constexpr double kTickMs = 250;
+// Replies 1-4 are the identification and the initial read; the polls
+// start with reply 5 and run clean for a while before the first fault.
+constexpr int kFirstPollReply = 5;
+constexpr int kFirstFaultReply = 9;
+// Clean replies between two faults: enough for the warning to clear and
+// for two transactions to bring the image up to date.
+constexpr int kRecoveryReplies = 4;
+// While stopped, the program sends about five polls into the line.
+constexpr auto kStoppedFor = std::chrono::milliseconds(2600);
+constexpr int kPollsAfterRestart = 6;
+constexpr auto kWholeRunBound = std::chrono::seconds(100);
+
+constexpr const char* kNotResponding = "window: \"The switch is not responding\"";
+constexpr const char* kAnswersAgain = "window: the switch answers again";
+
+// One kind of fault, on `replies` polls in a row.
+struct FaultRow {
+  const char* name;
+  const char* words;   // --fault-schedule words
+  int replies;
+  bool answered;       // each reply under the fault still answers its poll
+  bool warning;        // the window says the switch is not responding
+};
+
+const FaultRow kRows[] = {
+    {"replies lost", "drop", 4, false, true},
+    {"replies damaged", "corrupt", 4, false, true},
+    {"replies cut short", "truncate=3", 4, false, true},
+    {"replies in two pieces within a tick", "split=100", 3, true, false},
+    {"replies late by less than a tick", "delay=100", 3, true, false},
+    {"two replies in a row later than a tick", "delay=350", 2, false, false},
+    {"replies arriving after the next poll went out", "delay=600", 3, false, true},
+    {"line noise before each reply", "noise=40", 3, true, false},
+    {"line noise instead of replies", "noise=40+drop", 3, false, true},
+    {"replies whose byte count disagrees with their length", "miscount", 3, false, true},
+};
+
+struct SimRequest {
+  double ms = 0;
+  std::string frame;  // hex
+  std::string reply;  // hex, as built before the fault
+  std::string fault;
+};
+
+struct Transaction {
+  std::string frame;  // hex of the request sent
+  std::vector<std::pair<std::string, std::string>> received;  // hex, reading
+  std::vector<std::string> notes;
+  bool Answered() const {
+    for (const auto& [hex, reading] : received) {
+      if (reading.rfind("answer to ", 0) == 0) return true;
+    }
+    return false;
+  }
+};
+
+std::string ReadWhole(const std::string& path) {
+  std::ifstream file(path);
+  return {std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
+}
+
+std::vector<SimRequest> ParseRequestLog(const std::string& text) {
+  static const std::regex line(R"(^\s*([0-9.]+) ms  #[0-9]+  -> ([0-9A-F ]+)  \| (?:<- ([0-9A-F ]+)  \| (.*)|.*)$)");
+  std::vector<SimRequest> requests;
+  std::istringstream in(text);
+  for (std::string row; std::getline(in, row);) {
+    std::smatch m;
+    if (!std::regex_match(row, m, line)) continue;
+    requests.push_back({std::stod(m[1]), m[2], m[3], m[4]});
+  }
+  return requests;
+}
+
+std::vector<Transaction> ParseTrace(const std::string& text) {
+  static const std::regex line(R"(^\s*-?[0-9]+ ms  (tx|rx|--)  ([0-9A-F ]*)\| (.*)$)");
+  std::vector<Transaction> transactions;
+  std::istringstream in(text);
+  for (std::string row; std::getline(in, row);) {
+    std::smatch m;
+    if (!std::regex_match(row, m, line)) continue;
+    std::string hex = m[2];
+    while (!hex.empty() && hex.back() == ' ') hex.pop_back();
+    if (m[1] == "tx") {
+      transactions.push_back({hex, {}, {}});
+    } else if (!transactions.empty() && m[1] == "rx") {
+      transactions.back().received.emplace_back(hex, m[3]);
+    } else if (!transactions.empty()) {
+      transactions.back().notes.push_back(m[3]);
+    }
+  }
+  return transactions;
+}
+
+bool HasSanitizerReport(const std::string& err) {
+  for (const char* mark : {"AddressSanitizer", "LeakSanitizer", "UndefinedBehaviorSanitizer", "runtime error:"}) {
+    if (err.find(mark) != std::string::npos) return true;
+  }
+  return false;
+}
+
+int RequestsLogged(const std::string& path) {
+  const std::string text = ReadWhole(path);
+  return static_cast<int>(std::count(text.begin(), text.end(), '\n'));
+}
+
+class FaultMatrix : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (!fs::exists(configurator_)) GTEST_SKIP() << "built without Qt: no " << configurator_;
+  }
+  pid_t Spawn(const fs::path& program, const std::vector<std::string>& args, const std::string& errFile) {
+    const int out = open(dir_.File(program.filename().string() + ".out").c_str(),
+                         O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    const int err = open(errFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    std::vector<std::string> env = orna::testing::EnvironmentWithoutDisplay();
+    const pid_t pid = SpawnProgram(program, args, env, out, err);
+    close(out);
+    close(err);
+    return pid;
+  }
+
+  const fs::path configurator_ = ProgramBesideTests("orna-configurator");
+  const fs::path simulator_ = ProgramBesideTests("orna-switch-sim");
+  orna::testing::TempDir dir_;
+};
+
+TEST_F(FaultMatrix, TheWindowProgramRidesOutEveryFaultOfTheLine) {
+  SubreaperScope reaper;
+  // The schedule, built from the table: each fault on its own span of
+  // replies, clean replies between them.
+  struct Span {
+    const FaultRow* row;
+    int first;
+    int last;
+  };
+  std::vector<Span> spans;
+  std::string schedule;
+  int next = kFirstFaultReply;
+  for (const FaultRow& row : kRows) {
+    spans.push_back({&row, next, next + row.replies - 1});
+    schedule += (schedule.empty() ? "" : ",") + std::to_string(next) + "-" +
+                std::to_string(next + row.replies - 1) + ":" + row.words;
+    next += row.replies + kRecoveryReplies;
+  }
+  const int stopAt = next;
+
+  const std::string pathFile = dir_.File("device"), requestLog = dir_.File("requests.log"),
+                    simErr = dir_.File("sim.err"), trace = dir_.File("frames.log"),
+                    configuratorErr = dir_.File("configurator.err");
+  // Port 3's link turns every 7 requests, so the image has news to catch up with.
+  const pid_t simulator = Spawn(simulator_,
+                                {"--path-file", pathFile, "--request-log", requestLog, "--fault-schedule",
+                                 schedule, "--flap", "3:7"},
+                                simErr);
+  ASSERT_GT(simulator, 0);
+  const auto deadline = Clock::now() + kWholeRunBound;
+  std::string device;
+  while (device.empty() && Clock::now() < deadline) {
+    std::ifstream file(pathFile);
+    std::getline(file, device);
+    if (!file.good()) device.clear();
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  ASSERT_FALSE(device.empty()) << "the simulated switch did not start: " << ReadWhole(simErr);
+
+  const pid_t configurator =
+      Spawn(configurator_, {"-platform", "offscreen", "--port", "COM1=" + device, "--connect", "--trace", trace},
+            configuratorErr);
+  ASSERT_GT(configurator, 0);
+  int status = 0;
+  const auto runUntil = [&](int requests) {
+    while (RequestsLogged(requestLog) < requests && Clock::now() < deadline) {
+      if (waitpid(configurator, &status, WNOHANG) == configurator) return false;
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    return RequestsLogged(requestLog) >= requests;
+  };
+  ASSERT_TRUE(runUntil(stopAt)) << "the program stopped polling or ended: " << ReadWhole(configuratorErr);
+  ASSERT_EQ(kill(simulator, SIGSTOP), 0);
+  std::this_thread::sleep_for(kStoppedFor);
+  ASSERT_EQ(kill(simulator, SIGCONT), 0);
+  const int restarted = RequestsLogged(requestLog);
+  ASSERT_TRUE(runUntil(restarted + 10 + kPollsAfterRestart)) << ReadWhole(configuratorErr);
+
+  ASSERT_EQ(waitpid(configurator, &status, WNOHANG), 0) << "the program ended: " << ReadWhole(configuratorErr);
+  kill(configurator, SIGTERM);
+  ASSERT_TRUE(AwaitExit(configurator, status, std::chrono::seconds(15)));
+  EXPECT_TRUE(WIFEXITED(status)) << "status " << status << ": " << ReadWhole(configuratorErr);
+  kill(simulator, SIGTERM);
+  int simStatus = 0;
+  ASSERT_TRUE(AwaitExit(simulator, simStatus, std::chrono::seconds(15)));
+  EXPECT_TRUE(WIFEXITED(simStatus) && WEXITSTATUS(simStatus) == 0) << ReadWhole(simErr);
+  EXPECT_FALSE(HasSanitizerReport(ReadWhole(configuratorErr))) << ReadWhole(configuratorErr);
+  EXPECT_FALSE(HasSanitizerReport(ReadWhole(simErr))) << ReadWhole(simErr);
+
+  const std::vector<SimRequest> seen = ParseRequestLog(ReadWhole(requestLog));
+  const std::vector<Transaction> sent = ParseTrace(ReadWhole(trace));
+  const std::string evidence = "\nrequest log:\n" + ReadWhole(requestLog) + "\ntrace:\n" + ReadWhole(trace);
+  ASSERT_GE(seen.size(), static_cast<std::size_t>(stopAt + kPollsAfterRestart)) << evidence;
+  // The last request may have been sent as the program was ended, and not
+  // have been logged, or the other way round.
+  ASSERT_LE(std::max(seen.size(), sent.size()) - std::min(seen.size(), sent.size()), 1u) << evidence;
+  const std::size_t count = std::min(seen.size(), sent.size());
+  for (std::size_t i = 0; i < count; ++i) {
+    ASSERT_EQ(sent[i].frame, seen[i].frame) << "request " << i + 1 << evidence;
+  }
+  const auto answered = [&](int reply) { return sent[static_cast<std::size_t>(reply - 1)].Answered(); };
+
+  // Whatever the program took as an answer is the reply the switch built
+  // for that request, whole: nothing damaged, cut short, or another
+  // request's reply was decoded into the image.
+  for (std::size_t i = 0; i < count; ++i) {
+    for (const auto& [hex, reading] : sent[i].received) {
+      if (reading.rfind("answer to ", 0) != 0) continue;
+      EXPECT_NE(hex.find(seen[i].reply), std::string::npos)
+          << "reply " << i + 1 << " (" << seen[i].fault << ") taken as an answer: " << hex
+          << "\nthe switch built: " << seen[i].reply << evidence;
+    }
+  }
+
+  // Where the switch was stopped: the one long silence in its log, then
+  // the polls that waited in the line, all read at once on its restart.
+  std::size_t resumed = 0;
+  for (std::size_t i = kFirstPollReply; i < seen.size(); ++i) {
+    if (seen[i].ms - seen[i - 1].ms > 4 * kTickMs) resumed = i;
+  }
+  ASSERT_GT(resumed, static_cast<std::size_t>(stopAt - 1)) << "no stop in the request log" << evidence;
+  std::size_t afterBacklog = resumed;
+  while (afterBacklog < seen.size() && seen[afterBacklog].ms - seen[resumed].ms < kTickMs / 2) ++afterBacklog;
+  ASSERT_LT(afterBacklog + 2, count) << evidence;
+  EXPECT_GE(afterBacklog - resumed, 3u) << "polls sent while the switch was stopped" << evidence;
+
+  // The rhythm, on the switch's clock: a poll every two ticks; none closer
+  // than half a tick (a burst), and never more than two ticks lost.
+  std::vector<double> gaps;
+  for (std::size_t i = kFirstPollReply; i < seen.size(); ++i) {
+    if (i >= resumed && i <= afterBacklog) continue;  // the stop itself
+    const double gap = seen[i].ms - seen[i - 1].ms;
+    gaps.push_back(gap);
+    EXPECT_GE(gap, kTickMs / 2) << "requests " << i << " and " << i + 1 << " in a burst" << evidence;
+    EXPECT_LE(gap, 4 * kTickMs) << "no request for " << gap << " ms before request " << i + 1 << evidence;
+  }
+  ASSERT_FALSE(gaps.empty());
+  std::sort(gaps.begin(), gaps.end());
+  EXPECT_NEAR(gaps[gaps.size() / 2], 2 * kTickMs, kTickMs / 2) << "the median time between polls";
+
+  // Each fault as the table says: replies still used or missed.
+  for (const Span& span : spans) {
+    SCOPED_TRACE(span.row->name);
+    for (int reply = span.first; reply <= span.last; ++reply) {
+      EXPECT_EQ(seen[static_cast<std::size_t>(reply - 1)].fault, span.row->words) << "reply " << reply;
+      EXPECT_EQ(answered(reply), span.row->answered) << "reply " << reply << evidence;
+    }
+    // Two transactions after the fault the image is the switch's again:
+    // both blocks polled, each answered with what the switch holds.
+    EXPECT_TRUE(answered(span.last + 1) && answered(span.last + 2)) << evidence;
+  }
+  EXPECT_TRUE(answered(static_cast<int>(afterBacklog) + 1) && answered(static_cast<int>(afterBacklog) + 2))
+      << "after the restart" << evidence;
+  // Every clean reply is used, also one that comes with a late one.
+  // (The last request may have been cut off by the end of the program.)
+  for (std::size_t i = kFirstPollReply - 1; i + 1 < count; ++i) {
+    const bool aroundTheStop = i + 1 >= resumed && i < afterBacklog;
+    if (!aroundTheStop && seen[i].fault == "none") {
+      EXPECT_TRUE(sent[i].Answered()) << "a clean reply " << i + 1 << " was not used" << evidence;
+    }
+  }
+
+  // The warning: it comes with the third poll in a row left unanswered and
+  // goes with the first answer, exactly then, and the trace says when the
+  // window showed it.
+  std::vector<std::pair<std::size_t, std::string>> expectedNotes, notes;
+  int missed = 0;
+  for (std::size_t i = kFirstPollReply - 1; i < count; ++i) {
+    if (sent[i].Answered()) {
+      if (missed >= 3) expectedNotes.emplace_back(i, kAnswersAgain);
+      missed = 0;
+    } else if (++missed == 3) {
+      expectedNotes.emplace_back(i, kNotResponding);
+    }
+    for (const std::string& note : sent[i].notes) notes.emplace_back(i, note);
+  }
+  EXPECT_EQ(notes, expectedNotes) << evidence;
+  const auto warnedWithin = [&](std::size_t from, std::size_t to) {
+    for (const auto& [at, note] : notes) {
+      if (at >= from && at <= to && note == kNotResponding) return true;
+    }
+    return false;
+  };
+  for (const Span& span : spans) {
+    EXPECT_EQ(warnedWithin(static_cast<std::size_t>(span.first - 1), static_cast<std::size_t>(span.last)),
+              span.row->warning)
+        << span.row->name << evidence;
+  }
+  EXPECT_TRUE(warnedWithin(resumed - 3, afterBacklog)) << "while the switch was stopped" << evidence;
+  ASSERT_FALSE(notes.empty());
+  EXPECT_EQ(notes.back().second, kAnswersAgain) << "the warning outlived the faults";
+}
+
+}  // namespace
+}  // namespace orna
