@@ -124,48 +124,67 @@ void FaultyLine::Shape(Exchange& exchange, Bytes reply, int latencyMs, int reque
     case LineFault::Corrupt: {
       const std::size_t at = static_cast<std::size_t>(Uniform(0, static_cast<int>(crcEnd) - 1));
       reply[at] ^= static_cast<std::uint8_t>(1U << Uniform(0, 7));
-      return Arrive(start + replyMs, std::move(reply), -1, 1);
+      Arrive(start + replyMs, std::move(reply), -1, 1);
+      return;
     }
     case LineFault::Truncate: {
       reply.resize(reply.size() - static_cast<std::size_t>(Uniform(1, static_cast<int>(reply.size()) - 1)));
       const int ms = ui::sim::TransmissionMs(reply.size());
-      return Arrive(start + ms, std::move(reply), -1, 1);
+      Arrive(start + ms, std::move(reply), -1, 1);
+      return;
     }
     case LineFault::Split: {
       const auto middle = reply.begin() + static_cast<std::ptrdiff_t>(reply.size() / 2);
       Bytes first(reply.begin(), middle);
       Bytes second(middle, reply.end());
-      const std::int64_t firstAt = start + ui::sim::TransmissionMs(first.size());
+      const std::int64_t firstAt =
+          Arrive(start + ui::sim::TransmissionMs(first.size()), std::move(first), exchange.seq, 2);
       const std::int64_t secondAt = firstAt + Uniform(1, 2 * kReplyTickMs) +
                                     ui::sim::TransmissionMs(second.size());
-      Arrive(firstAt, std::move(first), exchange.seq, 2);
-      return Arrive(secondAt, std::move(second), exchange.seq, 2);
+      Arrive(secondAt, std::move(second), exchange.seq, 2);
+      return;
     }
     case LineFault::DelayedWithinTick: {
       const std::int64_t latest = exchange.sentAt + kReplyTickMs;
       const std::int64_t earliest = start + replyMs;
-      return Arrive(earliest + Uniform(1, static_cast<int>(std::max<std::int64_t>(1, latest - earliest))),
+      Arrive(earliest + Uniform(1, static_cast<int>(std::max<std::int64_t>(1, latest - earliest))),
                     std::move(reply), exchange.seq, 1);
+      return;
     }
     case LineFault::LateBeyondTick: {
       const std::int64_t at = exchange.sentAt + kReplyTickMs + Uniform(1, 4 * kReplyTickMs);
-      return Arrive(std::max(at, start + replyMs), std::move(reply), exchange.seq, 1);
+      Arrive(std::max(at, start + replyMs), std::move(reply), exchange.seq, 1);
+      return;
     }
     case LineFault::Noise: {
       Bytes noise(static_cast<std::size_t>(Uniform(1, 24)));
       for (std::uint8_t& byte : noise) byte = static_cast<std::uint8_t>(Uniform(0, 255));
-      Arrive(exchange.sentAt + Uniform(0, 2 * kReplyTickMs - 1), std::move(noise), -1, 1);
-      return Arrive(start + replyMs, std::move(reply), exchange.seq, 1);
+      // Right after the request, before the reply, or after the reply.
+      const int noiseMs = ui::sim::TransmissionMs(noise.size());
+      if (Uniform(0, 1) == 0) {
+        Arrive(exchange.sentAt + requestMs + noiseMs, std::move(noise), -1, 1);
+        Arrive(start + replyMs, std::move(reply), exchange.seq, 1);
+      } else {
+        Arrive(start + replyMs, std::move(reply), exchange.seq, 1);
+        Arrive(exchange.sentAt + Uniform(0, 2 * kReplyTickMs - 1), std::move(noise), -1, 1);
+      }
+      return;
     }
     case LineFault::Impostor:
-      return Arrive(start + replyMs, Impostor(exchange, reply), -1, 1);
+      Arrive(start + replyMs, Impostor(exchange, reply), -1, 1);
+      return;
     case LineFault::None:
     case LineFault::Silence:
-      return Arrive(start + replyMs, std::move(reply), exchange.seq, 1);
+      Arrive(start + replyMs, std::move(reply), exchange.seq, 1);
+      return;
   }
 }
 
-void FaultyLine::Arrive(std::int64_t at, Bytes bytes, long long seq, int pieces) {
+std::int64_t FaultyLine::Arrive(std::int64_t at, Bytes bytes, long long seq, int pieces) {
+  // One transmitter: nothing starts before what went earlier has ended, so
+  // a late reply holds back the next one rather than mixing with it.
+  at = std::max(at, lineFreeAt_ + ui::sim::TransmissionMs(bytes.size()));
+  lineFreeAt_ = at;
   host_.At(at, [this, bytes = std::move(bytes), seq, pieces] {
     // A dead line carries nothing, also what was on its way.
     if (Silent()) return;
@@ -178,6 +197,7 @@ void FaultyLine::Arrive(std::int64_t at, Bytes bytes, long long seq, int pieces)
       if (exchange) exchange->completeAt = host_.Now();
     }
   });
+  return at;
 }
 
 Bytes FaultyLine::Impostor(const Exchange& exchange, const Bytes& reply) {

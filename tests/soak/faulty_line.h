@@ -92,7 +92,10 @@ class FaultyLine {
   // Sends `reply` (the switch's whole frame with its trailing byte) shaped
   // by the exchange's fault.
   void Shape(Exchange& exchange, Bytes reply, int latencyMs, int requestMs);
-  void Arrive(std::int64_t at, Bytes bytes, long long seq, int pieces);
+  // Puts `bytes` on the line to arrive whole at `at`, or later when the
+  // line is still busy; returns when they arrive. `seq` names the exchange
+  // whose own reply they are (-1 for others), in `pieces` pieces.
+  std::int64_t Arrive(std::int64_t at, Bytes bytes, long long seq, int pieces);
   Bytes Impostor(const Exchange& exchange, const Bytes& reply);
   Exchange* FindMutable(long long seq);
   int Uniform(int low, int high) { return std::uniform_int_distribution<int>(low, high)(rng_); }
@@ -105,6 +108,7 @@ class FaultyLine {
   int readRate_ = 0;
   int writeRate_ = 0;
   std::int64_t silentUntil_ = 0;
+  std::int64_t lineFreeAt_ = 0;
   long long silentSpans_ = 0;
   long long nextSeq_ = 0;
   std::deque<Exchange> recent_;
