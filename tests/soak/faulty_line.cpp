@@ -94,7 +94,8 @@ void FaultyLine::OnWrite(const Bytes& bytes) {
   exchange.sentAt = host_.Now();
   exchange.request = bytes;
   const bool write = exchange.Function() == 6 || exchange.Function() == 16;
-  exchange.fault = Silent() ? LineFault::Silence : Pick(write ? writeRate_ : readRate_);
+  exchange.fault = Silent() ? LineFault::Silence : forced_ ? *forced_ : Pick(write ? writeRate_ : readRate_);
+  forced_.reset();
   if (exchange.fault == LineFault::Silence && !Silent()) {
     silentUntil_ = host_.Now() + Uniform(kShortestSilenceMs, kLongestSilenceMs);
     ++silentSpans_;

@@ -70,6 +70,8 @@ class FaultyLine {
     writeRate_ = writes;
   }
   void OnRequest(RequestHook hook) { hook_ = std::move(hook); }
+  // The next exchange meets this fault, whatever the rates say.
+  void ForceNext(LineFault fault) { forced_ = fault; }
 
   // The exchange with that number, while it is recent enough to be kept.
   const Exchange* Find(long long seq) const;
@@ -105,6 +107,7 @@ class FaultyLine {
   switchsim::RtuSlave& slave_;
   std::mt19937_64 rng_;
   RequestHook hook_;
+  std::optional<LineFault> forced_;
   int readRate_ = 0;
   int writeRate_ = 0;
   std::int64_t silentUntil_ = 0;
