@@ -17,6 +17,7 @@ Exit code 1 when fewer polls went out than expected, or a gap between two
 polls was more than one tick longer than the poll period.
 """
 import argparse
+import math
 import os
 import re
 import shlex
@@ -120,7 +121,8 @@ def main():
         sim.wait(timeout=10)
 
     elapsed = wall_end - first_wall
-    expected = int(elapsed / POLL_PERIOD) + 1
+    # One poll in each 500 ms from the first on.
+    expected = math.ceil(elapsed / POLL_PERIOD - 1e-6)
     gaps = [b[0] - a[0] for a, b in zip(sent, sent[1:])]
     longest = max(gaps) if gaps else 0
     late = sum(1 for g in gaps if g > (POLL_PERIOD + TICK) * 1000)
