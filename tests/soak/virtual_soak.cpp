@@ -250,6 +250,7 @@ void VirtualSoak::OnSettingsWrite(const Exchange& exchange) {
   ++report_.settingsWrites;
   drive_->writeSeq = exchange.seq;
   drive_->sentAt = exchange.sentAt;
+  dialogClosedAt_ = exchange.sentAt + drive_->kind->waitMs;
   // The dialog closes when its wait ends; look just after.
   host_.At(exchange.sentAt + drive_->kind->waitMs + 1, [this] { CheckDrive(); });
 }
@@ -261,8 +262,8 @@ void VirtualSoak::CheckDrive() {
   if (host_.Find(drive.kind->templateId) != nullptr) {
     return Violation(name + " still open after its wait");
   }
-  dialogClosedAt_ = drive.sentAt + drive.kind->waitMs;
   const Exchange* write = line_.Find(*drive.writeSeq);
+  if (write == nullptr) return Violation(name + ": its write is lost from the line's record");
   const bool acknowledged =
       write->heard && !write->refused && line_.AnsweredBy(write->seq, drive.sentAt + drive.kind->waitMs);
   const bool warned = warnings_ > drive.warningsBefore;
