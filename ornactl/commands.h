@@ -30,5 +30,8 @@ int RunBackup(const CommandEnv& env);
 int RunRestore(const CommandEnv& env);
 int RunShow(const CommandEnv& env);
 int RunDiff(const CommandEnv& env);
+int RunWatch(const CommandEnv& env);
+int RunSignal(const CommandEnv& env);
+int RunScan(const CommandEnv& env);
 
 }  // namespace orna::ctl

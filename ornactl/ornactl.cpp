@@ -56,6 +56,9 @@ int RunOrnactl(const std::vector<std::string>& args, Context& context) {
     case Command::Restore: return RunRestore(env);
     case Command::Show: return RunShow(env);
     case Command::Diff: return RunDiff(env);
+    case Command::Watch: return RunWatch(env);
+    case Command::Signal: return RunSignal(env);
+    case Command::Scan: return RunScan(env);
     case Command::None: break;
   }
   return kExitUsage;

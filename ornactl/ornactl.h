@@ -4,12 +4,14 @@
 // real ones; tests hand it an in-memory line to a simulated switch.
 
 #include <functional>
+#include <istream>
 #include <ostream>
 #include <string>
 #include <vector>
 
 #include "link/line_clock.h"
 #include "link/serial_backend.h"
+#include "ornactl/stop_request.h"
 
 namespace orna::ctl {
 
@@ -19,6 +21,11 @@ struct Context {
   std::function<const char*(const char*)> getenv;  // ORNA_COM1..ORNA_COM4
   std::ostream& out;  // data
   std::ostream& err;  // one line per message
+  // Raised by SIGINT and SIGTERM; none: nothing asks to stop.
+  StopRequest* stop = nullptr;
+  bool outIsTerminal = false;  // data may be redrawn in place
+  std::istream* in = nullptr;  // answers to a question; none: nobody to ask
+  bool inIsTerminal = false;
 };
 
 // Runs one command line (the arguments after the program name) and

@@ -1,10 +1,12 @@
 #pragma once
 // The command line of orna-switch-sim.
 
+#include <map>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "simulator/multi_drop_line.h"
 #include "simulator/port_scenario.h"
 #include "simulator/reply_faults.h"
 #include "simulator/rtu_slave.h"
@@ -21,6 +23,12 @@ struct SimOptions {
   PeriodicFaults faults;
   int lineRate = 0;  // baud rate the pty emulates, 0 for none
   bool trace = false;
+  // Several switches on one line: --units (else the one at --address),
+  // --unit-model for a unit of another model, --silent-unit for one that
+  // is there but never answers.
+  std::vector<int> units;
+  std::map<int, int> unitModelCodes;
+  std::vector<int> silentUnits;
 };
 
 enum class ParseOutcome { Run, Help, Error };
@@ -34,5 +42,12 @@ std::vector<PortScenario> DefaultPortScenarios(int portCount);
 
 // The switch as the options describe it, scenarios set.
 void ApplyPortScenarios(const SimOptions& options, SimulatedSwitch& device);
+
+// The switches on the line, in unit order: each of its unit's model, the
+// firmware of --firmware.
+std::vector<UnitSpec> LineUnits(const SimOptions& options);
+// The line as the options describe it: every switch's ports, faults and
+// reply options set.
+std::unique_ptr<MultiDropLine> BuildLine(const SimOptions& options);
 
 }  // namespace orna::switchsim

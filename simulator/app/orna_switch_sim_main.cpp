@@ -8,10 +8,12 @@
 #include <cstdio>
 #include <fstream>
 #include <iostream>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "simulator/line_server.h"
+#include "simulator/multi_drop_line.h"
 #include "simulator/rtu_slave.h"
 #include "simulator/sim_options.h"
 #include "simulator/simulated_switch.h"
@@ -49,10 +51,8 @@ int main(int argc, char** argv) {
     case orna::switchsim::ParseOutcome::Run: break;
   }
 
-  orna::switchsim::SimulatedSwitch device(options.identity);
-  orna::switchsim::ApplyPortScenarios(options, device);
-  orna::switchsim::RtuSlave slave(device, options.slave);
-  slave.Faults().SetPeriodic(options.faults);
+  // One switch, or several on one line (--units).
+  const std::unique_ptr<orna::switchsim::MultiDropLine> line = orna::switchsim::BuildLine(options);
 
   orna::switchsim::PseudoTerminal pty;
   int fd = -1;
@@ -86,7 +86,7 @@ int main(int argc, char** argv) {
   orna::switchsim::LineServerOptions serverOptions;
   if (options.trace) serverOptions.trace = &std::cerr;
   serverOptions.lineRate = options.lineRate;
-  orna::switchsim::LineServer server(slave, fd, serverOptions);
+  orna::switchsim::LineServer server(*line, fd, serverOptions);
   bool served = server.Serve(gStop, error);
   if (options.device.empty()) {
     orna::switchsim::ClosePseudoTerminal(pty);
