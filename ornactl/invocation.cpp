@@ -306,7 +306,9 @@ std::string Usage() {
       "Data goes to standard output, one-line reasons to standard error.\n"
       "Exit codes: 0 done; 1 the switch or file disagrees (refused, read-back\n"
       "mismatch, difference, not an ORNA switch); 2 usage, or a file that cannot be\n"
-      "read, written or trusted; 3 the port cannot be opened; 4 no answer.\n";
+      "read, written or trusted; 3 the port cannot be opened; 4 no answer.\n"
+      "signal and scan stopped by SIGINT or SIGTERM: 130 or 143 (signal first puts\n"
+      "the switch back online); watch ends with 0.\n";
   return text;
 }
 
