@@ -62,7 +62,6 @@ int RunScan(const CommandEnv& env) {
   }
 
   std::vector<Found> found;
-  if (!invocation.json) env.context.out << Row("UNIT", "MODEL", "FIRMWARE") << std::flush;
   for (int unit = invocation.firstUnit; unit <= invocation.lastUnit && !stop.Raised(); ++unit) {
     line->SetUnit(unit);
     Outcome failed = line->Identify();
@@ -82,6 +81,8 @@ int RunScan(const CommandEnv& env) {
     // ORNA switch, or that refused the read.
     found.push_back(entry);
     if (!invocation.json) {
+      // Each row as it is found: a scan of a long line takes a while.
+      if (found.size() == 1) env.context.out << Row("UNIT", "MODEL", "FIRMWARE");
       env.context.out << Row(std::to_string(unit), ModelCell(entry),
                              entry.orna ? std::string(FirmwareVersionText(entry.firmwareCode)) + " (firmware code " +
                                               std::to_string(entry.firmwareCode) + ")"

@@ -107,7 +107,7 @@ TEST(Scan, NobodyAnsweringIsNoAnswer) {
   InProcessSwitch line(LineOf({"--silent-unit", "1"}));
   const RunResult result = line.Run({"scan", "--units", "1-4"});
   EXPECT_EQ(result.code, kExitNoAnswer);
-  EXPECT_EQ(result.out, "UNIT  MODEL                       FIRMWARE\n");
+  EXPECT_EQ(result.out, "");
   EXPECT_EQ(result.err, "ornactl: no unit from 1 to 4 answered on COM1 (/dev/ttyS0)\n");
 }
 
