@@ -83,7 +83,11 @@ class Watch {
       } else if (shown_ > 0) {
         out << "\n";
       }
-      out << time.clock << ", every " << env_.invocation.intervalMs << " ms (Ctrl-C ends)\n"
+      if (!answering_) lastSilence_ = "silent from " + silentSince_ + " to " + time.clock;
+      // The last silence stays in the heading: a redraw would wipe the
+      // message about it off a terminal.
+      out << time.clock << ", every " << env_.invocation.intervalMs << " ms (Ctrl-C ends)"
+          << (lastSilence_.empty() ? "" : "; " + lastSilence_) << "\n"
           << StatusText(image, line_.Where());
     }
     out.flush();
@@ -105,6 +109,7 @@ class Watch {
     }
     if (answering_) {
       env_.context.err << "ornactl: " << time.clock << " the switch stopped answering: " << failure.message << "\n";
+      silentSince_ = time.clock;
     }
     answering_ = false;
     // Whoever answers next is identified afresh: after a restart or a swap
@@ -118,6 +123,8 @@ class Watch {
   bool identified_ = true;
   bool answering_ = true;
   long long shown_ = 0;
+  std::string silentSince_;
+  std::string lastSilence_;
 };
 
 }  // namespace

@@ -115,7 +115,7 @@ bool ParseUnitRange(std::string_view text, int& first, int& last) {
   return true;
 }
 
-// An option that belongs to one command, and whether it was given.
+// An option given on the command line that belongs to one command.
 struct CommandOption {
   const char* name;
   Command command;
@@ -207,7 +207,7 @@ bool ParseInvocation(const std::vector<std::string>& args, Invocation& out, std:
       } else if (name == "--seconds") {
         if (!takeNumber(kSeconds, out.seconds)) return false;
         commandOptions.push_back({"--seconds", Command::Signal});
-      } else if (name == "--yes" || name == "-y") {
+      } else if (name == "--yes") {
         if (!noValue()) return false;
         out.yes = true;
         commandOptions.push_back({"--yes", Command::Signal});

@@ -18,7 +18,7 @@ struct Invocation {
   std::string traceFile;         // --trace FILE: every frame, "-" for standard error
   bool help = false;             // --help, alone or after a command
   bool save = false;             // restore --save
-  bool timeoutGiven = false;      // --timeout was on the command line
+  bool timeoutGiven = false;     // --timeout was on the command line
   int intervalMs = 1000;         // watch --interval
   int seconds = 0;               // signal --seconds: 0 for one reading
   bool yes = false;              // signal --yes: no question before offline mode

@@ -2,6 +2,7 @@
 // The command line of orna-switch-sim.
 
 #include <map>
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>

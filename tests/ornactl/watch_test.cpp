@@ -155,6 +155,36 @@ TEST(Watch, ForPeopleRedrawnInPlaceOnATerminalElseOneBlockAfterAnother) {
   }
 }
 
+TEST(Watch, OnATerminalTheLastSilenceStaysInTheHeading) {
+  InProcessSwitch line;
+  line.outIsTerminal = true;
+  int reads = 0;
+  line.onRequest = [&](std::size_t, const SeenRequest& request) {
+    if (request.firstRegister == 1001 && ++reads == 2) line.Unplug();
+    if (request.firstRegister == 1131 && reads == 2) line.Replug();
+    if (reads == 4) line.Stop().Raise(SIGINT);
+  };
+  const RunResult result = line.Run({"--retries", "0", "watch"});
+  EXPECT_EQ(result.code, kExitDone);
+  // Polls: answered, silent, answered (after the identification), answered.
+  const std::string clear = "\x1b[H\x1b[J";
+  const std::vector<std::string> screens = [&] {
+    std::vector<std::string> parts;
+    for (std::size_t at = result.out.find(clear); at != std::string::npos;) {
+      const std::size_t next = result.out.find(clear, at + 1);
+      parts.push_back(result.out.substr(at, next == std::string::npos ? std::string::npos : next - at));
+      at = next;
+    }
+    return parts;
+  }();
+  ASSERT_EQ(screens.size(), 3u) << result.out;
+  EXPECT_EQ(screens[0].find("silent from"), std::string::npos) << screens[0];
+  for (const std::size_t i : {1u, 2u}) {
+    const std::string heading = screens[i].substr(0, screens[i].find('\n'));
+    EXPECT_NE(heading.find(" ms (Ctrl-C ends); silent from "), std::string::npos) << heading;
+  }
+}
+
 TEST(Watch, AStartWithNoSwitchIsAFailureAsForStatus) {
   InProcessSwitch line;
   line.Unplug();
