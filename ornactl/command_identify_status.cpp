@@ -1,14 +1,12 @@
 // identify and status: what the switch is, and how it is doing now.
 #include <string>
 
-#include "image/register_map.h"
 #include "image/register_rules.h"
 #include "ornactl/commands.h"
 #include "ornactl/exit_codes.h"
 #include "ornactl/json_writer.h"
 #include "ornactl/status_view.h"
 #include "ornactl/text_table.h"
-#include "settings/settings_table.h"
 
 namespace orna::ctl {
 

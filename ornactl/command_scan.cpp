@@ -1,9 +1,9 @@
 // scan: every switch on a multi-drop line, by asking each unit in turn. Unit
 // 0 is never asked: every switch on the line would answer it at once.
+#include <algorithm>
 #include <cstdio>
 #include <string>
 
-#include "image/register_map.h"
 #include "image/register_rules.h"
 #include "ornactl/commands.h"
 #include "ornactl/exit_codes.h"

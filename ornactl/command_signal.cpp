@@ -3,16 +3,17 @@
 // the offline-mode write (the end, an error, Ctrl-C, SIGTERM) the switch is
 // told to resume normal operation, and a switch that does not confirm it
 // is reported.
+#include <algorithm>
 #include <string>
 
 #include "image/register_map.h"
 #include "image/signal_level.h"
+#include "image/switch_models.h"
 #include "ornactl/commands.h"
 #include "ornactl/exit_codes.h"
 #include "ornactl/json_writer.h"
 #include "ornactl/status_view.h"
 #include "ornactl/text_table.h"
-#include "settings/settings_table.h"
 
 namespace orna::ctl {
 namespace {

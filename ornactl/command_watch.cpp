@@ -1,6 +1,7 @@
 // watch: the live status again and again until stopped, and plain words
 // when the switch stops answering and when it answers again.
 #include <chrono>
+#include <cstdio>
 #include <ctime>
 #include <string>
 
