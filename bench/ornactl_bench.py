@@ -14,7 +14,15 @@ whole program run, many times. Two references:
   expect (so its wire time is one byte shorter per reply).
 
     bench/ornactl_bench.py [build-dir] [--runs 30] [--model 16] [--line-rate 9600] [--turnaround-ms 5]
-                           [--backup-dir DIR]
+                           [--backup-dir DIR] [--scan-runs 3] [--only-scan]
+
+Then `ornactl scan` of units 1-247 on a line of several simulated switches
+(both models; the others silent), against its wire time: for each unit the
+identification request and the 3.5-character silence before it, and for
+each switch that answers its turnaround and reply. A silent unit adds no
+wire time, so the figure shows what the wait for silence costs: once with
+the default wait (the configurator's 250 ms reply tick) and once with
+--timeout 20.
 
 Prints minimum and median milliseconds per command. A release build gives
 the figures that matter: cmake -B build-rel -DCMAKE_BUILD_TYPE=Release.
@@ -87,6 +95,37 @@ def timed(command_lists, runs):
     return min(times), statistics.median(times)
 
 
+SCAN_UNITS = "1,5,100,200,247"
+SCAN_MODELS = ["--unit-model", "5=12", "--unit-model", "200=12"]
+
+
+def scan_wire_ms(units, answering, line_rate, turnaround_ms):
+    silence_chars = 3.5
+    request = (8 + silence_chars) * units
+    replies = 14 * answering
+    return (request + replies) * 10 * 1000 / line_rate + turnaround_ms * answering
+
+
+def bench_scan(bindir, args):
+    line = ["--line-rate", str(args.line_rate), "--turnaround-ms", str(args.turnaround_ms)]
+    sim, device = start_simulator(bindir, line + ["--units", SCAN_UNITS] + SCAN_MODELS)
+    ornactl = os.path.join(bindir, "ornactl")
+    try:
+        answering = len(SCAN_UNITS.split(","))
+        wire = scan_wire_ms(247, answering, args.line_rate, args.turnaround_ms)
+        print(f"scan of units 1-247, switches at {SCAN_UNITS} (ORNA12 at 5 and 200); {args.scan_runs} runs;"
+              f" milliseconds; wire {wire:.1f}")
+        print(f"{'wait for silence':<22} {'ornactl min/median':>19} {'x wire':>13} {'per silent unit':>16}")
+        for name, extra in (("default (250 ms tick)", []), ("--timeout 20", ["--timeout", "20"])):
+            best, middle = timed([[ornactl, "-p", device] + extra + ["scan"]], args.scan_runs)
+            per_unit = (best - wire) / (247 - answering)
+            print(f"{name:<22} {best:>9.1f} / {middle:>7.1f} {best / wire:>5.2f} / {middle / wire:>5.2f}"
+                  f" {per_unit:>13.1f} ms")
+    finally:
+        sim.terminate()
+        sim.wait(timeout=5)
+
+
 def record_values(path):
     """The three blocks a restore writes, from a 74-byte configuration file."""
     data = open(path, "rb").read()
@@ -105,8 +144,13 @@ def main():
     parser.add_argument("--turnaround-ms", type=int, default=5)
     parser.add_argument("--backup-dir", help="where backup writes (default: a new folder in the system's temp folder);"
                         " /dev/shm leaves out flushing the file to disk")
+    parser.add_argument("--scan-runs", type=int, default=3, help="runs of the scan of 247 units (0: none)")
+    parser.add_argument("--only-scan", action="store_true", help="only the scan")
     args = parser.parse_args()
     bindir = os.path.join(args.build, "bin")
+    if args.only_scan:
+        bench_scan(bindir, args)
+        return
     ornactl = os.path.join(bindir, "ornactl")
     ports = 16 if args.model == "16" else 12
     line = ["--model", args.model, "--line-rate", str(args.line_rate), "--turnaround-ms", str(args.turnaround_ms)]
@@ -156,6 +200,9 @@ def main():
             print(row)
         if not mbpoll:
             print("mbpoll is not installed (apt-get install mbpoll): no comparison")
+        if args.scan_runs > 0:
+            print()
+            bench_scan(bindir, args)
     finally:
         shutil.rmtree(work, ignore_errors=True)
         if args.backup_dir:

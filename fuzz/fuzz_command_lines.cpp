@@ -17,12 +17,14 @@
 #include <fuzzer/FuzzedDataProvider.h>
 
 #include <algorithm>
+#include <memory>
 #include <stdexcept>
 #include <string>
 #include <vector>
 
 #include "fuzz/fuzz_check.h"
 #include "main_window/command_line.h"
+#include "simulator/multi_drop_line.h"
 #include "simulator/request_handler.h"
 #include "simulator/rtu_slave.h"
 #include "simulator/sim_options.h"
@@ -102,19 +104,21 @@ void SwitchSim(const std::vector<std::string>& args) {
   }
   if (outcome == switchsim::ParseOutcome::Help) return;
 
-  // What the program then builds must accept them.
-  std::optional<switchsim::SimulatedSwitch> device;
+  // What the program then builds must accept them: one switch, or several on one line.
+  for (const switchsim::UnitSpec& unit : switchsim::LineUnits(options)) {
+    const int portCount = switchsim::PortCountForModelCode(unit.identity.modelCode);
+    FUZZ_CHECK(portCount > 0, "options that parsed describe no switch");
+    for (const auto& [port, scenario] : options.ports) {
+      FUZZ_CHECK(port >= 1 && port <= portCount, "a port the model does not have");
+    }
+  }
+  std::unique_ptr<switchsim::MultiDropLine> line;
   try {
-    device.emplace(options.identity);
+    line = switchsim::BuildLine(options);
   } catch (const std::invalid_argument&) {
-    FUZZ_CHECK(false, "options that parsed describe no switch");
+    FUZZ_CHECK(false, "options that parsed describe no line of switches");
   }
-  for (const auto& [port, scenario] : options.ports) {
-    FUZZ_CHECK(port >= 1 && port <= device->PortCount(), "a port the model does not have");
-  }
-  switchsim::ApplyPortScenarios(options, *device);
-  switchsim::RtuSlave slave(*device, options.slave);
-  slave.Faults().SetPeriodic(options.faults);
+  switchsim::SlaveEndpoint& slave = *line;
   // A few identification reads through the line the options shaped.
   std::vector<std::uint8_t> read = {0, 3, 0x04, 0x6A, 0, 4};
   switchsim::AppendCrc(read);
@@ -124,6 +128,7 @@ void SwitchSim(const std::vector<std::string>& args) {
       FUZZ_CHECK(chunk.delayMs >= 0, "a reply chunk timed before its request");
       bytes += chunk.bytes.size();
     }
+    // Several switches answer unit 0 at once, over one another: still one reply's length.
     FUZZ_CHECK(bytes <= 5 + 8 + 1, "the line sent more than the reply");
     FUZZ_CHECK(slave.RequestCount() == k + 1, "an identification read was not taken");
   }

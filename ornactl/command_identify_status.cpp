@@ -1,47 +1,14 @@
 // identify and status: what the switch is, and how it is doing now.
 #include <string>
 
-#include "image/register_map.h"
 #include "image/register_rules.h"
 #include "ornactl/commands.h"
 #include "ornactl/exit_codes.h"
 #include "ornactl/json_writer.h"
+#include "ornactl/status_view.h"
 #include "ornactl/text_table.h"
-#include "settings/settings_table.h"
 
 namespace orna::ctl {
-namespace {
-
-constexpr int kTrunkAndRelayCount = 2;  // registers 1129 and 1130
-constexpr std::uint16_t kRelayActiveBit = 0x0001;
-
-std::string ModelText(int modelCode) {
-  const std::string_view name = settings::ModelName(modelCode);
-  return (name.empty() ? std::string("unknown") : std::string(name)) + " (model code " +
-         std::to_string(modelCode) + ")";
-}
-
-void ModelJson(JsonWriter& json, const SwitchImage& image) {
-  const std::string_view name = settings::ModelName(image.ModelCode);
-  if (name.empty()) {
-    json.Null("model");
-  } else {
-    json.String("model", name);
-  }
-  json.Number("model_code", image.ModelCode);
-  json.String("firmware", FirmwareVersionText(image.FirmwareCode));
-  json.Number("firmware_code", image.FirmwareCode);
-  json.Number("unit", image.SlaveAddress);
-}
-
-std::string Join(const std::vector<int>& numbers, const char* none) {
-  if (numbers.empty()) return none;
-  std::string text;
-  for (int n : numbers) text += (text.empty() ? "" : ", ") + std::to_string(n);
-  return text;
-}
-
-}  // namespace
 
 int RunIdentify(const CommandEnv& env) {
   auto line = env.MakeLine();
@@ -69,83 +36,18 @@ int RunIdentify(const CommandEnv& env) {
 int RunStatus(const CommandEnv& env) {
   auto line = env.MakeLine();
   if (Outcome failed = env.Connect(*line, true)) return env.Report(*failed);
-  const int ports = settings::ModelPortCount(line->Image().ModelCode);
-  if (Outcome failed = line->Read(kRegPortStatusFirst, ports)) return env.Report(*failed);
-  if (Outcome failed = line->Read(kRegTrunkStatus, kTrunkAndRelayCount)) return env.Report(*failed);
-
+  if (Outcome failed = ReadStatus(*line)) return env.Report(*failed);
   const SwitchImage& image = line->Image();
-  const int groups = settings::ModelTrunkGroups(image.ModelCode);
-  const bool relayActive = (image.RelayStatus & kRelayActiveBit) != 0;
-  std::vector<int> faulty;
-  std::vector<int> activeGroups;
-  for (int port = 1; port <= ports; ++port) {
-    if (image.PortStatus[port - 1] & kStatusFault) faulty.push_back(port);
-  }
-  for (int group = 1; group <= groups; ++group) {
-    if (image.TrunkStatus & (1U << (group - 1))) activeGroups.push_back(group);
-  }
-
   if (env.invocation.json) {
     JsonWriter json;
     json.BeginObject();
     ModelJson(json, image);
-    json.BeginArray("ports");
-    for (int port = 1; port <= ports; ++port) {
-      const std::uint16_t word = image.PortStatus[port - 1];
-      const bool link = (word & kStatusLink) != 0;
-      json.BeginObject();
-      json.Number("port", port);
-      json.Bool("link", link);
-      json.OptionalNumber("speed_mbps", link ? std::optional<long long>((word & kStatus100Mbps) ? 100 : 10)
-                                             : std::nullopt);
-      if (link) {
-        json.String("duplex", (word & kStatusFullDuplex) ? "full" : "half");
-      } else {
-        json.Null("duplex");
-      }
-      json.Number("signal_code", (word & kStatusSignalMask) >> kStatusSignalShift);
-      json.Bool("fault", (word & kStatusFault) != 0);
-      json.EndObject();
-    }
-    json.EndArray();
-    json.BeginArray("trunk_groups");
-    for (int group = 1; group <= groups; ++group) {
-      json.BeginObject().Number("group", group).Bool("active", (image.TrunkStatus & (1U << (group - 1))) != 0);
-      json.EndObject();
-    }
-    json.EndArray();
-    json.Bool("relay_active", relayActive);
-    json.BeginArray("faulty_ports");
-    for (int port : faulty) json.Number({}, port);
-    json.EndArray();
-    // The switch has no register that tells whether it is in offline mode.
-    json.Null("offline");
+    StatusJson(json, image);
     json.EndObject();
     env.context.out << json.Text();
-    return kExitDone;
+  } else {
+    env.context.out << StatusText(image, line->Where());
   }
-
-  std::string text = ModelText(image.ModelCode) + ", firmware " +
-                     std::string(FirmwareVersionText(image.FirmwareCode)) + ", unit " +
-                     std::to_string(image.SlaveAddress) + " on " + line->Where() + "\n";
-  TextTable table;
-  table.Row({"PORT", "LINK", "SPEED", "DUPLEX", "SIGNAL", "FAULT"});
-  for (int port = 1; port <= ports; ++port) {
-    const std::uint16_t word = image.PortStatus[port - 1];
-    const bool link = (word & kStatusLink) != 0;
-    table.Row({std::to_string(port), link ? "up" : "down",
-               link ? ((word & kStatus100Mbps) ? "100Mbps" : "10Mbps") : "-",
-               link ? ((word & kStatusFullDuplex) ? "full" : "half") : "-",
-               std::to_string((word & kStatusSignalMask) >> kStatusSignalShift),
-               (word & kStatusFault) ? "fault" : "-"});
-  }
-  text += table.Text();
-  TextTable summary;
-  summary.Row({"trunk groups active:", Join(activeGroups, "none")});
-  summary.Row({"fault relay:", relayActive ? "active" : "inactive"});
-  summary.Row({"port faults:", faulty.empty() ? "none" : "ports " + Join(faulty, "")});
-  summary.Row({"offline mode:", "not reported by the switch"});
-  env.context.out << text << summary.Text();
   return kExitDone;
 }
 

@@ -31,5 +31,8 @@ int RunRestore(const CommandEnv& env);
 int RunShow(const CommandEnv& env);
 int RunDiff(const CommandEnv& env);
 int RunPorts(const CommandEnv& env);
+int RunWatch(const CommandEnv& env);
+int RunSignal(const CommandEnv& env);
+int RunScan(const CommandEnv& env);
 
 }  // namespace orna::ctl

@@ -46,6 +46,22 @@ constexpr CommandInfo kCommands[] = {
      "USB serial devices without such a name (ttyUSB, ttyACM) and built-in ports\n"
      "that have a UART. Any path listed may be given to -p. Needs no switch;\n"
      "prints nothing when no port is found.\n"},
+    {Command::Watch, "watch", 0, "watch [--interval MS]",
+     "Shows the live status until Ctrl-C, refreshed every MS milliseconds (default\n"
+     "1000; at most as fast as the line allows), in place on a terminal; with --json\n"
+     "one line per poll. Says on standard error when the switch stops answering and\n"
+     "when it answers again; a port that goes away is opened again once it is back.\n"},
+    {Command::Signal, "signal", 0, "signal [--seconds N] [--yes]",
+     "Twisted-pair signal strength per port, as bars and signal codes. The switch is\n"
+     "put into offline mode, where it forwards no Ethernet traffic, and always back\n"
+     "into normal operation afterwards: at the end, after an error, on Ctrl-C or\n"
+     "SIGTERM; a switch that does not confirm that is reported. Asks first unless\n"
+     "--yes. One reading, or one every 750 ms for N seconds.\n"},
+    {Command::Scan, "scan", 0, "scan [--units FIRST-LAST]",
+     "Finds every switch on a multi-drop line by asking each unit in turn (default\n"
+     "1-247; never unit 0, which all would answer at once): unit, model, firmware.\n"
+     "A unit that stays silent costs the 250 ms the configurator gives every reply\n"
+     "(less with --timeout); exit code 4 when none answered.\n"},
 };
 
 const CommandInfo* FindCommand(std::string_view name) {
@@ -83,6 +99,33 @@ struct NumberOption {
 constexpr NumberOption kUnit{"--unit", 1, 247, ""};
 constexpr NumberOption kTimeout{"--timeout", 1, 60000, " (milliseconds)"};
 constexpr NumberOption kRetries{"--retries", 0, 20, ""};
+constexpr NumberOption kInterval{"--interval", 100, 86400000, " (milliseconds)"};
+constexpr NumberOption kSeconds{"--seconds", 0, 86400, ""};
+
+// "N" or "FIRST-LAST" within 1..247.
+bool ParseUnitRange(std::string_view text, int& first, int& last) {
+  const auto dash = text.find('-');
+  if (dash == std::string_view::npos) {
+    if (!ParseNumber(text, 1, 247, first)) return false;
+    last = first;
+    return true;
+  }
+  int low = 0;
+  int high = 0;
+  if (!ParseNumber(text.substr(0, dash), 1, 247, low) || !ParseNumber(text.substr(dash + 1), 1, 247, high) ||
+      low > high) {
+    return false;
+  }
+  first = low;
+  last = high;
+  return true;
+}
+
+// An option given on the command line that belongs to one command.
+struct CommandOption {
+  const char* name;
+  Command command;
+};
 
 }  // namespace
 
@@ -93,6 +136,7 @@ const char* CommandName(Command command) {
 
 bool ParseInvocation(const std::vector<std::string>& args, Invocation& out, std::string& error) {
   bool optionsEnded = false;
+  std::vector<CommandOption> commandOptions;
   for (std::size_t i = 0; i < args.size(); ++i) {
     const std::string& arg = args[i];
     if (!optionsEnded && arg.size() > 1 && arg[0] == '-') {
@@ -162,6 +206,25 @@ bool ParseInvocation(const std::vector<std::string>& args, Invocation& out, std:
         out.unit = unit;
       } else if (name == "--timeout") {
         if (!takeNumber(kTimeout, out.timeoutMs)) return false;
+        out.timeoutGiven = true;
+      } else if (name == "--interval") {
+        if (!takeNumber(kInterval, out.intervalMs)) return false;
+        commandOptions.push_back({"--interval", Command::Watch});
+      } else if (name == "--seconds") {
+        if (!takeNumber(kSeconds, out.seconds)) return false;
+        commandOptions.push_back({"--seconds", Command::Signal});
+      } else if (name == "--yes") {
+        if (!noValue()) return false;
+        out.yes = true;
+        commandOptions.push_back({"--yes", Command::Signal});
+      } else if (name == "--units") {
+        std::string value;
+        if (!takeValue(value)) return false;
+        if (!ParseUnitRange(value, out.firstUnit, out.lastUnit)) {
+          error = "--units takes a unit or a range FIRST-LAST within 1 to 247, not '" + value + "'";
+          return false;
+        }
+        commandOptions.push_back({"--units", Command::Scan});
       } else if (name == "--retries") {
         if (!takeNumber(kRetries, out.retries)) return false;
       } else {
@@ -195,6 +258,16 @@ bool ParseInvocation(const std::vector<std::string>& args, Invocation& out, std:
   }
   if (out.save && out.command != Command::Restore) {
     error = "--save belongs to restore";
+    return false;
+  }
+  for (const CommandOption& option : commandOptions) {
+    if (option.command != out.command) {
+      error = std::string(option.name) + " belongs to " + CommandName(option.command);
+      return false;
+    }
+  }
+  if (out.command == Command::Scan && out.unit) {
+    error = "scan asks every unit in turn; give the units with --units, not --unit";
     return false;
   }
   if (out.command == Command::Backup && !out.operands[0].ends_with(".onc")) {
@@ -239,7 +312,9 @@ std::string Usage() {
       "Data goes to standard output, one-line reasons to standard error.\n"
       "Exit codes: 0 done; 1 the switch or file disagrees (refused, read-back\n"
       "mismatch, difference, not an ORNA switch); 2 usage, or a file that cannot be\n"
-      "read, written or trusted; 3 the port cannot be opened; 4 no answer.\n";
+      "read, written or trusted; 3 the port cannot be opened; 4 no answer.\n"
+      "signal and scan stopped by SIGINT or SIGTERM: 130 or 143 (signal first puts\n"
+      "the switch back online); watch ends with 0.\n";
   return text;
 }
 

@@ -7,7 +7,7 @@
 
 namespace orna::ctl {
 
-enum class Command { None, Identify, Status, Backup, Restore, Show, Diff, Ports };
+enum class Command { None, Identify, Status, Backup, Restore, Show, Diff, Ports, Watch, Signal, Scan };
 
 struct Invocation {
   std::string port = "COM1";     // -p: COM1..COM4 or a device path
@@ -18,6 +18,12 @@ struct Invocation {
   std::string traceFile;         // --trace FILE: every frame, "-" for standard error
   bool help = false;             // --help, alone or after a command
   bool save = false;             // restore --save
+  bool timeoutGiven = false;     // --timeout was on the command line
+  int intervalMs = 1000;         // watch --interval
+  int seconds = 0;               // signal --seconds: 0 for one reading
+  bool yes = false;              // signal --yes: no question before offline mode
+  int firstUnit = 1;             // scan --units FIRST-LAST
+  int lastUnit = 247;
   Command command = Command::None;
   std::vector<std::string> operands;
 };

@@ -1,4 +1,6 @@
 // ornactl: the switch from the command line (see ornactl --help).
+#include <unistd.h>
+
 #include <cstdlib>
 #include <iostream>
 #include <string>
@@ -13,6 +15,12 @@ int main(int argc, char** argv) {
   orna::SteadyLineClock clock;
   orna::ctl::Context context{backend, clock, [](const char* name) { return std::getenv(name); },
                              std::cout, std::cerr};
+  static orna::ctl::StopRequest stop;
+  orna::ctl::StopRequest::InstallSignalHandlers(stop);
+  context.stop = &stop;
+  context.outIsTerminal = ::isatty(STDOUT_FILENO) == 1;
+  context.in = &std::cin;
+  context.inIsTerminal = ::isatty(STDIN_FILENO) == 1;
   const int code = orna::ctl::RunOrnactl({argv + 1, argv + argc}, context);
   std::cout.flush();
   // Data that could not be written (a closed pipe, a full disk) is a failure.

@@ -57,6 +57,9 @@ int RunOrnactl(const std::vector<std::string>& args, Context& context) {
     case Command::Show: return RunShow(env);
     case Command::Diff: return RunDiff(env);
     case Command::Ports: return RunPorts(env);
+    case Command::Watch: return RunWatch(env);
+    case Command::Signal: return RunSignal(env);
+    case Command::Scan: return RunScan(env);
     case Command::None: break;
   }
   return kExitUsage;

@@ -4,12 +4,14 @@
 // real ones; tests hand it an in-memory line to a simulated switch.
 
 #include <functional>
+#include <istream>
 #include <ostream>
 #include <string>
 #include <vector>
 
 #include "link/line_clock.h"
 #include "link/serial_backend.h"
+#include "ornactl/stop_request.h"
 
 namespace orna::ctl {
 
@@ -20,6 +22,11 @@ struct Context {
   std::ostream& out;  // data
   std::ostream& err;  // one line per message
   std::string deviceRoot = "/";  // where `ports` finds /sys and /dev (a test's own tree)
+  // Raised by SIGINT and SIGTERM; none: nothing asks to stop.
+  StopRequest* stop = nullptr;
+  bool outIsTerminal = false;  // data may be redrawn in place
+  std::istream* in = nullptr;  // answers to a question; none: nobody to ask
+  bool inIsTerminal = false;
 };
 
 // Runs one command line (the arguments after the program name) and

@@ -65,11 +65,17 @@ Outcome SwitchLine::Open() {
   devicePathGiven_ = index < 0;
   portIndex_ = devicePathGiven_ ? 0 : index;
   if (devicePathGiven_) port_.Ports().SetDevicePath(0, options_.port);
-  if (port_.Open(portIndex_, kLineFlags8N1, kBaudIndex9600) == 0) return std::nullopt;
+  deviceGone_ = port_.Open(portIndex_, kLineFlags8N1, kBaudIndex9600) != 0;
+  if (!deviceGone_) return std::nullopt;
   OpenError error = port_.LastOpenError();
   // A path was named as such; calling it COM1 would only confuse.
   if (devicePathGiven_) error.port.clear();
   return Failure{kExitPort, error.Describe()};
+}
+
+Outcome SwitchLine::Reopen() {
+  port_.Close();
+  return Open();
 }
 
 void SwitchLine::DecodeRegister(int reg, std::uint16_t value) {
@@ -93,6 +99,7 @@ Outcome SwitchLine::Transact(const std::string& what, const std::function<int()>
       },
       *this, options_.transaction);
   const std::string tries = std::to_string(result.attempts) + (result.attempts == 1 ? " attempt" : " attempts");
+  deviceGone_ = result.outcome == TransactionOutcome::NotSent;
   switch (result.outcome) {
     case TransactionOutcome::Answered: return std::nullopt;
     case TransactionOutcome::Refused:

@@ -77,6 +77,19 @@ class SwitchLine : private ReplySink {
   // Function 6; the acknowledgement must echo the register and value.
   Outcome WriteOne(int reg, std::uint16_t value);
 
+  // Closes the port and opens it again: a device that went away (a USB
+  // adapter pulled out, a simulator restarted) is used again once back.
+  Outcome Reopen();
+  // Which unit the next identification asks; none: unit 0, adopting the
+  // address that answers.
+  void SetUnit(std::optional<int> unit) { options_.unit = unit; }
+  TransactionOptions& Transaction() { return options_.transaction; }
+  // Some bytes came in answer to the last request, usable or not.
+  bool HeardBytes() const { return backend_.Count() > 0; }
+  // The port would not take the last request, or would not open: the
+  // device has gone away.
+  bool DeviceGone() const { return deviceGone_; }
+
   const SwitchImage& Image() const { return image_; }
   // Every register read so far, as the switch gave it.
   const settings::RegisterValues& Received() const { return received_; }
@@ -99,6 +112,7 @@ class SwitchLine : private ReplySink {
   ModbusLink link_;
   RegisterDecoder decoder_;
   settings::RegisterValues received_;
+  bool deviceGone_ = false;
 };
 
 }  // namespace orna::ctl

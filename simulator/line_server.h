@@ -36,7 +36,7 @@ std::chrono::nanoseconds CharacterTime(int lineRate);
 
 class LineServer {
  public:
-  LineServer(RtuSlave& slave, int fd, LineServerOptions options = {})
+  LineServer(SlaveEndpoint& slave, int fd, LineServerOptions options = {})
       : slave_(slave), fd_(fd), options_(options) {}
 
   // Runs until `stop` becomes true. False with a reason when the line
@@ -60,7 +60,7 @@ class LineServer {
   Clock::time_point ByteDue(const Pending& p, std::size_t index) const;
   bool WriteBytes(const std::uint8_t* bytes, std::size_t count, std::string& error);
 
-  RtuSlave& slave_;
+  SlaveEndpoint& slave_;
   int fd_;
   LineServerOptions options_;
   std::vector<Pending> pending_;

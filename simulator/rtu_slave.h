@@ -33,7 +33,20 @@ struct RequestRecord {
 inline constexpr std::uint8_t kTrailingByte = 0x00;
 inline constexpr std::size_t kRequestLogLimit = 1000;
 
-class RtuSlave {
+// What a front end serves: one switch, or several on one line.
+class SlaveEndpoint {
+ public:
+  virtual ~SlaveEndpoint() = default;
+  // Several bytes in a row; the replies of all requests they complete.
+  virtual std::vector<ReplyChunk> Receive(std::span<const std::uint8_t> bytes) = 0;
+  virtual std::vector<ReplyChunk> LineIdle() = 0;
+  virtual bool MidFrame() const = 0;
+  // The most recent requests, oldest first, at most kRequestLogLimit.
+  virtual const std::deque<RequestRecord>& RequestLog() const = 0;
+  virtual long long RequestCount() const = 0;
+};
+
+class RtuSlave final : public SlaveEndpoint {
  public:
   explicit RtuSlave(SimulatedSwitch& device, RtuSlaveOptions options = {})
       : device_(device), options_(options) {}
@@ -41,20 +54,18 @@ class RtuSlave {
   // Chunks of the reply to the request this byte completed (empty when it
   // completed none, or the reply is silent or dropped).
   std::vector<ReplyChunk> ReceiveByte(std::uint8_t byte);
-  // Several bytes in a row; the replies of all requests they complete.
-  std::vector<ReplyChunk> Receive(std::span<const std::uint8_t> bytes);
-  std::vector<ReplyChunk> LineIdle();
+  std::vector<ReplyChunk> Receive(std::span<const std::uint8_t> bytes) override;
+  std::vector<ReplyChunk> LineIdle() override;
 
-  bool MidFrame() const { return assembler_.MidFrame(); }
+  bool MidFrame() const override { return assembler_.MidFrame(); }
   FrameAssembler::State AssemblerState() const { return assembler_.CurrentState(); }
 
   SimulatedSwitch& Device() { return device_; }
   FaultPlan& Faults() { return faults_; }
   RtuSlaveOptions& Options() { return options_; }
 
-  // The most recent requests, oldest first, at most kRequestLogLimit.
-  const std::deque<RequestRecord>& RequestLog() const { return log_; }
-  long long RequestCount() const { return requestCount_; }
+  const std::deque<RequestRecord>& RequestLog() const override { return log_; }
+  long long RequestCount() const override { return requestCount_; }
 
  private:
   std::vector<ReplyChunk> Handle(FrameAssembler::Frame frame, bool atGap);

@@ -47,6 +47,50 @@ const std::vector<NumberOption>& NumberOptions() {
   return table;
 }
 
+// "1,5,200" or ranges such as "1-4,9".
+bool ParseUnitList(std::string_view value, std::vector<int>& units, std::string& error) {
+  while (!value.empty()) {
+    const std::size_t comma = value.find(',');
+    const std::string_view item = value.substr(0, comma);
+    value = comma == std::string_view::npos ? std::string_view{} : value.substr(comma + 1);
+    const std::size_t dash = item.find('-');
+    const std::string_view low = item.substr(0, dash);
+    const std::string_view high = dash == std::string_view::npos ? item : item.substr(dash + 1);
+    int first = 0;
+    int last = 0;
+    if (!ParseInt(low, 1, 247, first) || !ParseInt(high, 1, 247, last) || first > last) {
+      error = "--units expects units 1..247 separated by commas, ranges as A-B, e.g. 1,5,200 or 1-4";
+      return false;
+    }
+    for (int unit = first; unit <= last; ++unit) units.push_back(unit);
+  }
+  return true;
+}
+
+// 16 or 12 as --model takes them, or a model code.
+bool ParseModelWord(std::string_view word, int& modelCode) {
+  int number = 0;
+  if (!ParseInt(word, 0, 255, number)) return false;
+  if (number == 16) number = kModelCode16Port;
+  if (number == 12) number = kModelCodes12Port[0];
+  if (PortCountForModelCode(number) == 0) return false;
+  modelCode = number;
+  return true;
+}
+
+bool ParseUnitModel(std::string_view value, SimOptions& options, std::string& error) {
+  const std::size_t equals = value.find('=');
+  int unit = 0;
+  int modelCode = 0;
+  if (equals == std::string_view::npos || !ParseInt(value.substr(0, equals), 1, 247, unit) ||
+      !ParseModelWord(value.substr(equals + 1), modelCode)) {
+    error = "--unit-model expects UNIT=MODEL with MODEL 16, 12 or a model code 5, 6, 7, 15, e.g. 5=12";
+    return false;
+  }
+  options.unitModelCodes[unit] = modelCode;
+  return true;
+}
+
 bool ParsePortOption(std::string_view value, SimOptions& options, std::string& error) {
   std::size_t colon = value.find(':');
   int port = 0;
@@ -121,6 +165,7 @@ void ApplyPortScenarios(const SimOptions& options, SimulatedSwitch& device) {
 ParseOutcome ParseSimOptions(const std::vector<std::string>& args, SimOptions& options, std::string& error) {
   std::optional<int> modelCode;
   int model = 16;
+  bool addressGiven = false;
   for (std::size_t i = 0; i < args.size(); ++i) {
     std::string_view arg = args[i];
     if (arg == "--help" || arg == "-h") return ParseOutcome::Help;
@@ -134,7 +179,8 @@ ParseOutcome ParseSimOptions(const std::vector<std::string>& args, SimOptions& o
     }
     // Every other option takes a value.
     static const std::string_view kValued[] = {"--device", "--path-file", "--model", "--port",
-                                               "--fault-schedule", "--request-log", "--flap"};
+                                               "--fault-schedule", "--request-log", "--flap",
+                                               "--units", "--unit-model", "--silent-unit"};
     bool known = std::find(std::begin(kValued), std::end(kValued), arg) != std::end(kValued);
     const NumberOption* number = nullptr;
     for (const NumberOption& option : NumberOptions()) {
@@ -174,9 +220,21 @@ ParseOutcome ParseSimOptions(const std::vector<std::string>& args, SimOptions& o
         return ParseOutcome::Error;
       }
       model = value == "16" ? 16 : 12;
+    } else if (arg == "--units") {
+      if (!ParseUnitList(value, options.units, error)) return ParseOutcome::Error;
+    } else if (arg == "--unit-model") {
+      if (!ParseUnitModel(value, options, error)) return ParseOutcome::Error;
+    } else if (arg == "--silent-unit") {
+      int unit = 0;
+      if (!ParseInt(value, 1, 247, unit)) {
+        error = "--silent-unit expects a unit in 1..247, not '" + std::string(value) + "'";
+        return ParseOutcome::Error;
+      }
+      options.silentUnits.push_back(unit);
     } else if (!ParsePortOption(value, options, error)) {
       return ParseOutcome::Error;
     }
+    if (arg == "--address") addressGiven = true;
   }
 
   options.identity.modelCode = modelCode.value_or(model == 16 ? kModelCode16Port : kModelCodes12Port[0]);
@@ -188,6 +246,25 @@ ParseOutcome ParseSimOptions(const std::vector<std::string>& args, SimOptions& o
   if (!IsValidFirmwareCode(options.identity.firmwareCode)) {
     error = "--firmware must be 16..19";
     return ParseOutcome::Error;
+  }
+  if (addressGiven && !options.units.empty()) {
+    error = "--address names the one switch's unit; with --units give every unit there";
+    return ParseOutcome::Error;
+  }
+  std::sort(options.units.begin(), options.units.end());
+  if (std::adjacent_find(options.units.begin(), options.units.end()) != options.units.end()) {
+    error = "--units names a unit twice";
+    return ParseOutcome::Error;
+  }
+  const std::vector<UnitSpec> units = LineUnits(options);
+  for (const UnitSpec& unit : units) {
+    portCount = std::min(portCount, PortCountForModelCode(unit.identity.modelCode));
+  }
+  for (const auto& [unit, code] : options.unitModelCodes) {
+    if (std::none_of(units.begin(), units.end(), [&](const UnitSpec& u) { return u.identity.address == unit; })) {
+      error = "--unit-model " + std::to_string(unit) + ": no switch at that unit (see --units)";
+      return ParseOutcome::Error;
+    }
   }
   for (const auto& entry : options.ports) {
     if (entry.first > portCount) {
@@ -221,6 +298,12 @@ Switch:
   --model-code N       5, 6, 7 or 15; overrides --model
   --firmware N         16..19 (1.0 .. 1.3), default 19
   --address N          slave address 1..247, default 1
+  --units LIST         several switches on one line, one per unit: e.g.
+                       1,5,200 or 1-4,9 (may be repeated; not with --address)
+  --unit-model U=M     the switch at unit U is model M: 16, 12 or a model
+                       code (5, 6, 7, 15); the others follow --model
+  --silent-unit U      a switch at unit U that hears but never answers (may be
+                       repeated); added to the line if --units lacks it
   --port P:WORDS        what port P shows; WORDS are comma-separated:
                        up|down, 10|100, half|full, code=K (0..15), fault
                        default: ports 1-4 up,100,full,code=2;
@@ -246,6 +329,37 @@ Faults (counted over replies sent):
                        and what was done to it
   --help               this text
 )";
+}
+
+std::vector<UnitSpec> LineUnits(const SimOptions& options) {
+  std::vector<int> units = options.units;
+  if (units.empty()) units.push_back(options.identity.address);
+  for (int unit : options.silentUnits) {
+    if (std::find(units.begin(), units.end(), unit) == units.end()) units.push_back(unit);
+  }
+  std::sort(units.begin(), units.end());
+  std::vector<UnitSpec> specs;
+  for (int unit : units) {
+    UnitSpec spec;
+    spec.identity = options.identity;
+    spec.identity.address = static_cast<std::uint8_t>(unit);
+    if (const auto it = options.unitModelCodes.find(unit); it != options.unitModelCodes.end()) {
+      spec.identity.modelCode = it->second;
+    }
+    spec.silent = std::find(options.silentUnits.begin(), options.silentUnits.end(), unit) != options.silentUnits.end();
+    specs.push_back(spec);
+  }
+  return specs;
+}
+
+std::unique_ptr<MultiDropLine> BuildLine(const SimOptions& options) {
+  auto line = std::make_unique<MultiDropLine>(LineUnits(options), options.slave);
+  for (int i = 0; i < line->UnitCount(); ++i) {
+    ApplyPortScenarios(options, line->Switch(i));
+    line->Slave(i).Faults().SetPeriodic(options.faults);
+    for (const ScheduledFault& span : options.faultSchedule) line->Slave(i).Faults().AddScheduled(span);
+  }
+  return line;
 }
 
 }  // namespace orna::switchsim

@@ -1,10 +1,13 @@
 #pragma once
 // The command line of orna-switch-sim.
 
+#include <map>
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "simulator/multi_drop_line.h"
 #include "simulator/port_scenario.h"
 #include "simulator/reply_faults.h"
 #include "simulator/rtu_slave.h"
@@ -28,6 +31,12 @@ struct SimOptions {
     int every = 0;  // requests between changes of the port's link
   };
   std::vector<Flap> flaps;
+  // Several switches on one line: --units (else the one at --address),
+  // --unit-model for a unit of another model, --silent-unit for one that
+  // is there but never answers.
+  std::vector<int> units;
+  std::map<int, int> unitModelCodes;
+  std::vector<int> silentUnits;
 };
 
 enum class ParseOutcome { Run, Help, Error };
@@ -45,5 +54,11 @@ void ApplyPortScenarios(const SimOptions& options, SimulatedSwitch& device);
 // After the request numbered `requestCount` (from 1): the link of every port
 // whose --flap period has come round goes down, or up again.
 void ApplyFlaps(const SimOptions& options, long long requestCount, SimulatedSwitch& device);
+// The switches on the line, in unit order: each of its unit's model, the
+// firmware of --firmware.
+std::vector<UnitSpec> LineUnits(const SimOptions& options);
+// The line as the options describe it: every switch's ports, faults and
+// reply options set.
+std::unique_ptr<MultiDropLine> BuildLine(const SimOptions& options);
 
 }  // namespace orna::switchsim

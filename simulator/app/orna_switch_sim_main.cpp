@@ -10,10 +10,12 @@
 #include <memory>
 #include <fstream>
 #include <iostream>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "simulator/line_server.h"
+#include "simulator/multi_drop_line.h"
 #include "simulator/rtu_slave.h"
 #include "simulator/sim_options.h"
 #include "simulator/simulated_switch.h"
@@ -51,11 +53,8 @@ int main(int argc, char** argv) {
     case orna::switchsim::ParseOutcome::Run: break;
   }
 
-  orna::switchsim::SimulatedSwitch device(options.identity);
-  orna::switchsim::ApplyPortScenarios(options, device);
-  orna::switchsim::RtuSlave slave(device, options.slave);
-  slave.Faults().SetPeriodic(options.faults);
-  for (const orna::switchsim::ScheduledFault& span : options.faultSchedule) slave.Faults().AddScheduled(span);
+  // One switch, or several on one line (--units).
+  const std::unique_ptr<orna::switchsim::MultiDropLine> line = orna::switchsim::BuildLine(options);
   std::unique_ptr<std::ofstream> requestLog;
   if (!options.requestLog.empty()) {
     requestLog = std::make_unique<std::ofstream>(options.requestLog, std::ios::trunc);
@@ -119,9 +118,9 @@ int main(int argc, char** argv) {
       *requestLog << std::endl;
     }
     // Its reply is built already: the change shows from the next request on.
-    orna::switchsim::ApplyFlaps(options, requests, device);
+    for (int i = 0; i < line->UnitCount(); ++i) orna::switchsim::ApplyFlaps(options, requests, line->Switch(i));
   };
-  orna::switchsim::LineServer server(slave, fd, serverOptions);
+  orna::switchsim::LineServer server(*line, fd, serverOptions);
   bool served = server.Serve(gStop, error);
   if (options.device.empty()) {
     orna::switchsim::ClosePseudoTerminal(pty);

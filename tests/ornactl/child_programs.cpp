@@ -110,6 +110,87 @@ ProgramResult RunOrnactl(const std::vector<std::string>& args) {
   return RunProgram(ProgramFolder() + "/ornactl", args);
 }
 
+RunningProgram::RunningProgram(const std::string& program, const std::vector<std::string>& arguments) {
+  int out[2], err[2];
+  if (::pipe2(out, O_CLOEXEC) != 0) return;
+  if (::pipe2(err, O_CLOEXEC) != 0) {
+    ::close(out[0]);
+    ::close(out[1]);
+    return;
+  }
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
+  posix_spawn_file_actions_adddup2(&actions, err[1], STDERR_FILENO);
+  posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
+  std::vector<std::string> args = arguments;
+  std::vector<char*> argv = Argv(program, args);
+  const int spawned = ::posix_spawn(&pid_, program.c_str(), &actions, nullptr, argv.data(), environ);
+  posix_spawn_file_actions_destroy(&actions);
+  ::close(out[1]);
+  ::close(err[1]);
+  out_ = out[0];
+  err_ = err[0];
+  if (spawned != 0) pid_ = -1;
+}
+
+RunningProgram::~RunningProgram() {
+  if (pid_ > 0) {
+    ::kill(pid_, SIGKILL);
+    ::waitpid(pid_, nullptr, 0);
+  }
+  if (out_ >= 0) ::close(out_);
+  if (err_ >= 0) ::close(err_);
+}
+
+void RunningProgram::ReadFor(int ms) {
+  pollfd fds[2] = {{out_, POLLIN, 0}, {err_, POLLIN, 0}};
+  if (::poll(fds, 2, ms) <= 0) return;
+  std::string* sinks[2] = {&result_.out, &result_.err};
+  int* ends[2] = {&out_, &err_};
+  for (int i = 0; i < 2; ++i) {
+    if (fds[i].fd < 0 || (fds[i].revents & (POLLIN | POLLHUP)) == 0) continue;
+    char chunk[4096];
+    const ssize_t n = ::read(fds[i].fd, chunk, sizeof chunk);
+    if (n > 0) {
+      sinks[i]->append(chunk, static_cast<std::size_t>(n));
+    } else {
+      ::close(*ends[i]);
+      *ends[i] = -1;
+    }
+  }
+}
+
+bool RunningProgram::WaitFor(const std::string& text, int times, bool onErr, int seconds) {
+  const auto deadline = Clock::now() + std::chrono::seconds(seconds);
+  auto count = [&] {
+    const std::string& where = onErr ? result_.err : result_.out;
+    int found = 0;
+    for (std::size_t at = where.find(text); at != std::string::npos; at = where.find(text, at + 1)) ++found;
+    return found;
+  };
+  while (count() < times) {
+    if (Clock::now() >= deadline || (out_ < 0 && err_ < 0)) return false;
+    ReadFor(50);
+  }
+  return true;
+}
+
+void RunningProgram::Signal(int signal) {
+  if (pid_ > 0) ::kill(pid_, signal);
+}
+
+ProgramResult RunningProgram::Finish(int seconds) {
+  const auto deadline = Clock::now() + std::chrono::seconds(seconds);
+  while ((out_ >= 0 || err_ >= 0) && Clock::now() < deadline) ReadFor(50);
+  if (pid_ > 0) {
+    const auto remaining = std::chrono::ceil<std::chrono::seconds>(deadline - Clock::now()).count();
+    result_.code = Reap(pid_, std::max(1, static_cast<int>(remaining)), result_.timedOut);
+    pid_ = -1;
+  }
+  return result_;
+}
+
 SimulatorProcess::SimulatorProcess(std::vector<std::string> args, const std::string& errFile) {
   char pattern[] = "/tmp/ornactl-sim-path-XXXXXX";
   const int fd = ::mkstemp(pattern);

@@ -26,6 +26,34 @@ ProgramResult RunProgram(const std::string& program, const std::vector<std::stri
 
 ProgramResult RunOrnactl(const std::vector<std::string>& args);
 
+// A program left running while the test acts on it: its output read as it
+// comes, signals sent at chosen moments.
+class RunningProgram {
+ public:
+  RunningProgram(const std::string& program, const std::vector<std::string>& args);
+  ~RunningProgram();
+  RunningProgram(const RunningProgram&) = delete;
+  RunningProgram& operator=(const RunningProgram&) = delete;
+
+  bool Started() const { return pid_ > 0; }
+  // Reads output until `text` has appeared `times` times on stdout (or on
+  // stderr with `onErr`); false when it has not within `seconds`.
+  bool WaitFor(const std::string& text, int times = 1, bool onErr = false, int seconds = 10);
+  void Signal(int signal);
+  // Waits (bounded) for the exit; the whole output.
+  ProgramResult Finish(int seconds = 10);
+  const std::string& Out() const { return result_.out; }
+  const std::string& Err() const { return result_.err; }
+
+ private:
+  void ReadFor(int ms);
+
+  pid_t pid_ = -1;
+  int out_ = -1;
+  int err_ = -1;
+  ProgramResult result_;
+};
+
 class SimulatorProcess {
  public:
   // Starts orna-switch-sim with `args` and waits (bounded) for its pty;

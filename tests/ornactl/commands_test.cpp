@@ -71,6 +71,20 @@ const CommandCase kCases[] = {
      "ornactl: no answer to the identification read on COM1 (/dev/ttyS0) (unit 9) after 3 attempts: "
      "is the switch connected and powered?"},
     {"options after --", {"--", "identify", "--json"}, kExitUsage, nullptr, "identify takes no arguments, not '--json'"},
+    {"--interval without watch", {"status", "--interval", "500"}, kExitUsage, nullptr, "--interval belongs to watch"},
+    {"an interval too short", {"watch", "--interval", "50"}, kExitUsage, nullptr,
+     "--interval takes a number from 100 to 86400000 (milliseconds), not '50'"},
+    {"--yes without signal", {"--yes", "scan"}, kExitUsage, nullptr, "--yes belongs to signal"},
+    {"negative seconds", {"signal", "--seconds=-1"}, kExitUsage, nullptr, "--seconds takes a number from 0 to 86400"},
+    {"--units without scan", {"identify", "--units", "1-5"}, kExitUsage, nullptr, "--units belongs to scan"},
+    {"units backwards", {"scan", "--units", "9-3"}, kExitUsage, nullptr,
+     "--units takes a unit or a range FIRST-LAST within 1 to 247, not '9-3'"},
+    {"unit 0 for scan", {"scan", "--units", "0-5"}, kExitUsage, nullptr, "within 1 to 247, not '0-5'"},
+    {"scan of one unit given as --unit", {"--unit", "3", "scan"}, kExitUsage, nullptr,
+     "scan asks every unit in turn; give the units with --units, not --unit"},
+    {"help of watch", {"watch", "--help"}, kExitDone, "Usage: ornactl [options] watch [--interval MS]", nullptr},
+    {"scan of one unit", {"scan", "--units", "1"}, kExitDone,
+     "UNIT  MODEL                       FIRMWARE\n1     ORNA16 (model code 15)      1.3 (firmware code 19)\n", nullptr},
 };
 
 // Test names in the listing, not bytes.

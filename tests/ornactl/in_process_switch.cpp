@@ -37,6 +37,15 @@ InProcessSwitch::InProcessSwitch(int modelCode, std::uint8_t address)
       slave_(std::make_unique<switchsim::RtuSlave>(*device_)) {
   // The ports show what orna-switch-sim shows unless a test says otherwise.
   switchsim::ApplyPortScenarios(switchsim::SimOptions{}, *device_);
+  endpoint_ = slave_.get();
+  backend_.AddDevice(kDevice);
+  backend_.OnWrite([this](const Bytes& frame) { OnWrite(frame); });
+  backend_.OnWait([this](int timeoutMs) { OnWait(timeoutMs); });
+  clock_.onAdvance = [this] { DeliverDue(); };
+}
+
+InProcessSwitch::InProcessSwitch(const switchsim::SimOptions& lineOptions)
+    : line_(switchsim::BuildLine(lineOptions)), endpoint_(line_.get()) {
   backend_.AddDevice(kDevice);
   backend_.OnWrite([this](const Bytes& frame) { OnWrite(frame); });
   backend_.OnWait([this](int timeoutMs) { OnWait(timeoutMs); });
@@ -50,11 +59,14 @@ InProcessSwitch::~InProcessSwitch() {
 
 void InProcessSwitch::OnWrite(const Bytes& frame) {
   requests_.push_back(frame);
+  if (onRequest && frame.size() >= 4) {
+    onRequest(requests_.size(), {frame[0], frame[1], (frame[2] << 8 | frame[3]) + 1});
+  }
   if (requests_.size() == vanishAt_) backend_.Vanish();
   if (unplugged_ || (vanishAt_ != 0 && requests_.size() >= vanishAt_)) return;
   const std::int64_t arrived = clock_.now + LineMs(frame.size());
-  std::vector<switchsim::ReplyChunk> chunks = slave_->Receive(frame);
-  for (auto& chunk : slave_->LineIdle()) chunks.push_back(std::move(chunk));
+  std::vector<switchsim::ReplyChunk> chunks = endpoint_->Receive(frame);
+  for (auto& chunk : endpoint_->LineIdle()) chunks.push_back(std::move(chunk));
   for (const auto& [reg, mask] : keepOnly_) {
     std::vector<std::uint16_t> value;
     if (device_->Read(reg, 1, value) == switchsim::ModbusException::None) {
@@ -80,6 +92,7 @@ void InProcessSwitch::DeliverDue() {
     backend_.Deliver(due_.front().second);
     due_.erase(due_.begin());
   }
+  if (onClock) onClock(clock_.now);
 }
 
 std::vector<SeenRequest> InProcessSwitch::SeenRequests() const {
@@ -110,6 +123,11 @@ RunResult InProcessSwitch::Run(const std::vector<std::string>& args) {
                     return it == environment_.end() ? nullptr : it->second.c_str();
                   },
                   out, err};
+  std::istringstream in(input);
+  context.stop = &stop_;
+  context.outIsTerminal = outIsTerminal;
+  context.in = &in;
+  context.inIsTerminal = inputIsTerminal;
   RunResult result;
   result.code = RunOrnactl(args, context);
   result.out = out.str();

@@ -15,8 +15,11 @@
 #include <vector>
 
 #include "link/line_clock.h"
+#include "ornactl/stop_request.h"
 #include "test_support/memory_line/memory_serial_backend.h"
+#include "simulator/multi_drop_line.h"
 #include "simulator/rtu_slave.h"
+#include "simulator/sim_options.h"
 #include "simulator/simulated_switch.h"
 
 namespace orna::ctl::testing {
@@ -51,14 +54,28 @@ class InProcessSwitch {
   static constexpr const char* kDevice = "/dev/ttyS0";  // COM1 by default
 
   explicit InProcessSwitch(int modelCode = 15, std::uint8_t address = 1);
+  // Several switches on one line, as orna-switch-sim's options set them up.
+  explicit InProcessSwitch(const switchsim::SimOptions& lineOptions);
   ~InProcessSwitch();
   InProcessSwitch(const InProcessSwitch&) = delete;
   InProcessSwitch& operator=(const InProcessSwitch&) = delete;
 
   RunResult Run(const std::vector<std::string>& args);
 
+  // The one switch (not on a line of several).
   switchsim::SimulatedSwitch& Device() { return *device_; }
   switchsim::RtuSlave& Slave() { return *slave_; }
+  // The line of several.
+  switchsim::MultiDropLine& Line() { return *line_; }
+
+  // What a run is stopped by; the test raises it when it likes.
+  StopRequest& Stop() { return stop_; }
+  // Called as request `number` (from 1) goes out, before the switch hears it.
+  std::function<void(std::size_t number, const SeenRequest& request)> onRequest;
+  // What the program's standard output is, and what its input gives.
+  bool outIsTerminal = false;
+  std::string input;
+  bool inputIsTerminal = false;
   MemorySerialBackend& Backend() { return backend_; }
   TestClock& Clock() { return clock_; }
   std::map<std::string, std::string>& Environment() { return environment_; }
@@ -75,6 +92,10 @@ class InProcessSwitch {
   void VanishAt(std::size_t number) { vanishAt_ = number; }
   // Nobody at the other end: requests go unanswered.
   void Unplug() { unplugged_ = true; }
+  // Somebody there again.
+  void Replug() { unplugged_ = false; }
+  // Called whenever the program's clock moves on, after due bytes arrived.
+  std::function<void(std::int64_t now)> onClock;
   // Bytes that reach the master `afterMs` from now, whatever it sent.
   void DeliverAfter(std::int64_t afterMs, Bytes bytes) { due_.push_back({clock_.now + afterMs, std::move(bytes)}); }
 
@@ -85,6 +106,9 @@ class InProcessSwitch {
 
   std::unique_ptr<switchsim::SimulatedSwitch> device_;
   std::unique_ptr<switchsim::RtuSlave> slave_;
+  std::unique_ptr<switchsim::MultiDropLine> line_;
+  switchsim::SlaveEndpoint* endpoint_ = nullptr;
+  StopRequest stop_;
   MemorySerialBackend backend_;
   TestClock clock_;
   std::map<std::string, std::string> environment_;

@@ -138,6 +138,48 @@ INSTANTIATE_TEST_SUITE_P(
                       Args{"--fault-schedule", "3-1:drop"}, Args{"--fault-schedule", "1-2:drop,"},
                       Args{"--fault-schedule"}, Args{"--flap", "3"}, Args{"--flap", "17:2"},
                       Args{"--flap", "3:0"}, Args{"--request-log"}));
+                      // Several switches on one line.
+                      Args{"--units", "0"}, Args{"--units", "248"}, Args{"--units", "5-3"}, Args{"--units", "1,,2"},
+                      Args{"--units", "1,5", "--units", "5"}, Args{"--units", "1,5", "--address", "5"},
+                      Args{"--units", "1,5", "--unit-model", "7=12"}, Args{"--unit-model", "1=13"},
+                      Args{"--unit-model", "1"}, Args{"--silent-unit", "0"},
+                      Args{"--units", "1,5", "--unit-model", "5=12", "--port", "14:up"}));
+
+TEST(SimOptions, SeveralUnitsEachWithItsModelAndSilentOnes) {
+  SimOptions options;
+  std::string error;
+  ASSERT_EQ(ParseSimOptions({"--units", "200,1", "--units", "5-6", "--unit-model", "5=12", "--unit-model", "6=7",
+                             "--silent-unit", "9", "--silent-unit", "6", "--firmware", "17"},
+                            options, error),
+            ParseOutcome::Run)
+      << error;
+  struct Expected {
+    int unit;
+    int modelCode;
+    bool silent;
+  };
+  const std::vector<Expected> expected = {{1, 15, false}, {5, 5, false}, {6, 7, true}, {9, 15, true}, {200, 15, false}};
+  const std::vector<UnitSpec> units = LineUnits(options);
+  ASSERT_EQ(units.size(), expected.size());
+  for (std::size_t i = 0; i < units.size(); ++i) {
+    SCOPED_TRACE(expected[i].unit);
+    EXPECT_EQ(units[i].identity.address, expected[i].unit);
+    EXPECT_EQ(units[i].identity.modelCode, expected[i].modelCode);
+    EXPECT_EQ(units[i].identity.firmwareCode, 17);
+    EXPECT_EQ(units[i].silent, expected[i].silent);
+  }
+}
+
+TEST(SimOptions, WithoutUnitsTheLineHasTheOneSwitchAtItsAddress) {
+  SimOptions options;
+  std::string error;
+  ASSERT_EQ(ParseSimOptions({"--model", "12", "--address", "7"}, options, error), ParseOutcome::Run) << error;
+  const std::vector<UnitSpec> units = LineUnits(options);
+  ASSERT_EQ(units.size(), 1u);
+  EXPECT_EQ(units[0].identity.address, 7);
+  EXPECT_EQ(units[0].identity.modelCode, 5);
+  EXPECT_FALSE(units[0].silent);
+}
 
 struct ScenarioCase {
   const char* words;
