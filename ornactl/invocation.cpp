@@ -8,6 +8,9 @@
 namespace orna::ctl {
 namespace {
 
+// `operands` of a command that takes a varying number of them.
+constexpr int kOneOrMore = -1;
+
 struct CommandInfo {
   Command command;
   const char* name;
@@ -40,6 +43,31 @@ constexpr CommandInfo kCommands[] = {
      "Compares two configurations; A and B are each a .onc file or the word\n"
      "'switch' (read live). Prints each setting that differs with both values;\n"
      "exit code 0 when they are equal, 1 when they differ.\n"},
+    {Command::Set, "set", kOneOrMore, "set TARGET NAME=VALUE... [--save]",
+     "Changes settings by name, with the words 'show' prints. TARGET is a .onc file,\n"
+     "edited in place (the file is either wholly the old or wholly the new record),\n"
+     "or the word 'switch': each settings dialog whose registers change sends its\n"
+     "write, as the configurator's dialog does, the acknowledgement is checked and\n"
+     "the registers are read back. A name the model does not have, a value out of\n"
+     "range or a fixed port is refused (exit code 2) before anything is written.\n"
+     "'address' moves the switch to a new unit address; ornactl follows it there.\n"
+     "With --save the settings are then saved to the switch's non-volatile memory.\n"
+     "'ornactl set --list MODEL' (ORNA16 or ORNA12) lists every name and value.\n"},
+    {Command::Save, "save", 0, "save",
+     "Saves the switch's settings to its non-volatile memory (register 154),\n"
+     "as Save Settings to Non-Volatile Memory does; the acknowledgement is checked.\n"},
+    {Command::FactoryDefaults, "factory-defaults", 0, "factory-defaults --yes",
+     "Puts the factory settings into the switch (register 155), as Factory\n"
+     "Defaults does. Every setting is lost, so it is refused without --yes.\n"},
+    {Command::ClearFaults, "clear-faults", 0, "clear-faults",
+     "Clears the latched port faults, as the Clear Faults button does: register\n"
+     "132 is written with its settings and the clear-faults bit.\n"},
+    {Command::ResetRelay, "reset-relay", 0, "reset-relay",
+     "Resets the fault relay, as the Reset Relay button does. Only a switch whose\n"
+     "relay is reset manually takes it; otherwise nothing is written (exit code 1).\n"},
+    {Command::Monitoring, "monitoring", 1, "monitoring on|off",
+     "Turns port monitoring on or off, as the main window's Enabled and Disabled\n"
+     "buttons do: register 132 is written with its other settings kept.\n"},
 };
 
 const CommandInfo* FindCommand(std::string_view name) {
@@ -78,7 +106,31 @@ constexpr NumberOption kUnit{"--unit", 1, 247, ""};
 constexpr NumberOption kTimeout{"--timeout", 1, 60000, " (milliseconds)"};
 constexpr NumberOption kRetries{"--retries", 0, 20, ""};
 
+bool CheckSetOperands(const Invocation& in, std::string& error) {
+  if (in.list) {
+    if (in.operands.size() == 1 && !in.save) return true;
+    error = "set --list expects: set --list MODEL (ORNA16 or ORNA12)";
+    return false;
+  }
+  if (in.operands.size() >= 2) return true;
+  error = in.operands.empty() ? "set expects: set TARGET NAME=VALUE... (TARGET a .onc file or 'switch')"
+                              : "set " + in.operands[0] + " needs at least one NAME=VALUE";
+  return false;
+}
+
 }  // namespace
+
+bool StopsBetweenTransactions(Command command) {
+  switch (command) {
+    case Command::Set:
+    case Command::Save:
+    case Command::FactoryDefaults:
+    case Command::ClearFaults:
+    case Command::ResetRelay:
+    case Command::Monitoring: return true;
+    default: return false;
+  }
+}
 
 const char* CommandName(Command command) {
   const CommandInfo* info = InfoOf(command);
@@ -138,6 +190,12 @@ bool ParseInvocation(const std::vector<std::string>& args, Invocation& out, std:
       } else if (name == "--save") {
         if (!noValue()) return false;
         out.save = true;
+      } else if (name == "--list") {
+        if (!noValue()) return false;
+        out.list = true;
+      } else if (name == "--yes") {
+        if (!noValue()) return false;
+        out.yes = true;
       } else if (name == "-p" || name == "--port") {
         if (!takeValue(out.port)) return false;
         if (out.port.empty()) {
@@ -182,13 +240,31 @@ bool ParseInvocation(const std::vector<std::string>& args, Invocation& out, std:
     return false;
   }
   const CommandInfo& info = *InfoOf(out.command);
-  if (static_cast<int>(out.operands.size()) != info.operands) {
+  if (info.operands == kOneOrMore) {
+    if (!CheckSetOperands(out, error)) return false;
+  } else if (static_cast<int>(out.operands.size()) != info.operands) {
     error = info.operands == 0 ? std::string(info.name) + " takes no arguments, not '" + out.operands.front() + "'"
                                : std::string(info.name) + " expects: " + info.synopsis;
     return false;
   }
-  if (out.save && out.command != Command::Restore) {
-    error = "--save belongs to restore";
+  if (out.save && out.command != Command::Restore && out.command != Command::Set) {
+    error = "--save belongs to restore and set";
+    return false;
+  }
+  if (out.list && out.command != Command::Set) {
+    error = "--list belongs to set";
+    return false;
+  }
+  if (out.yes && out.command != Command::FactoryDefaults) {
+    error = "--yes belongs to factory-defaults";
+    return false;
+  }
+  if (out.command == Command::FactoryDefaults && !out.yes) {
+    error = "factory-defaults replaces every setting of the switch; add --yes to do it";
+    return false;
+  }
+  if (out.command == Command::Monitoring && out.operands[0] != "on" && out.operands[0] != "off") {
+    error = "monitoring takes on or off, not '" + out.operands[0] + "'";
     return false;
   }
   if (out.command == Command::Backup && !out.operands[0].ends_with(".onc")) {

@@ -7,7 +7,10 @@
 
 namespace orna::ctl {
 
-enum class Command { None, Identify, Status, Backup, Restore, Show, Diff };
+enum class Command {
+  None, Identify, Status, Backup, Restore, Show, Diff,
+  Set, Save, FactoryDefaults, ClearFaults, ResetRelay, Monitoring,
+};
 
 struct Invocation {
   std::string port = "COM1";     // -p: COM1..COM4 or a device path
@@ -17,7 +20,9 @@ struct Invocation {
   bool json = false;             // --json
   std::string traceFile;         // --trace FILE: every frame, "-" for standard error
   bool help = false;             // --help, alone or after a command
-  bool save = false;             // restore --save
+  bool save = false;             // restore --save, set --save
+  bool list = false;             // set --list MODEL
+  bool yes = false;              // factory-defaults --yes
   Command command = Command::None;
   std::vector<std::string> operands;
 };
@@ -25,6 +30,10 @@ struct Invocation {
 // Parses the arguments after the program name. False with a one-line
 // reason in `error` for anything it does not understand.
 bool ParseInvocation(const std::vector<std::string>& args, Invocation& out, std::string& error);
+
+// True for the commands that change the switch: a stop signal ends them
+// between two transactions rather than at once.
+bool StopsBetweenTransactions(Command command);
 
 // The command's name as typed; empty for None.
 const char* CommandName(Command command);

@@ -1,7 +1,10 @@
 #include "ornactl/ornactl.h"
 
+#include <csignal>
+
 #include "ornactl/commands.h"
 #include "ornactl/exit_codes.h"
+#include "ornactl/stop_request.h"
 #include "link/frame_trace.h"
 
 namespace orna::ctl {
@@ -27,6 +30,15 @@ Outcome CommandEnv::Connect(SwitchLine& line, bool knownModel) const {
   if (Outcome failed = line.Identify()) return failed;
   if (knownModel) return line.RequireKnownModel();
   return std::nullopt;
+}
+
+int CommandEnv::StopSignal() const { return context.stopSignal ? context.stopSignal() : 0; }
+
+int CommandEnv::ReportStop(int signal, const std::string& done) const {
+  const char* name = signal == SIGINT ? "SIGINT" : signal == SIGTERM ? "SIGTERM" : nullptr;
+  context.err << "ornactl: stopped by " << (name ? std::string(name) : "signal " + std::to_string(signal))
+              << " after " << done << "\n";
+  return ExitCodeForSignal(signal);
 }
 
 int RunOrnactl(const std::vector<std::string>& args, Context& context) {
@@ -56,6 +68,12 @@ int RunOrnactl(const std::vector<std::string>& args, Context& context) {
     case Command::Restore: return RunRestore(env);
     case Command::Show: return RunShow(env);
     case Command::Diff: return RunDiff(env);
+    case Command::Set: return RunSet(env);
+    case Command::Save: return RunSave(env);
+    case Command::FactoryDefaults: return RunFactoryDefaults(env);
+    case Command::ClearFaults: return RunClearFaults(env);
+    case Command::ResetRelay: return RunResetRelay(env);
+    case Command::Monitoring: return RunMonitoring(env);
     case Command::None: break;
   }
   return kExitUsage;

@@ -19,6 +19,9 @@ struct Context {
   std::function<const char*(const char*)> getenv;  // ORNA_COM1..ORNA_COM4
   std::ostream& out;  // data
   std::ostream& err;  // one line per message
+  // The signal that asked the command to stop (SIGINT, SIGTERM), 0 while
+  // none has; looked at between transactions. Empty: nothing stops it.
+  std::function<int()> stopSignal = {};
 };
 
 // Runs one command line (the arguments after the program name) and

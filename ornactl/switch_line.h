@@ -76,6 +76,9 @@ class SwitchLine : private ReplySink {
   Outcome WriteBlock(int reg, std::span<const std::uint16_t> values);
   // Function 6; the acknowledgement must echo the register and value.
   Outcome WriteOne(int reg, std::uint16_t value);
+  // Writes a new unit address to the switch and, once the switch echoes
+  // it, sends every later request there, as the Modbus Address dialog does.
+  Outcome MoveTo(std::uint8_t address);
 
   const SwitchImage& Image() const { return image_; }
   // Every register read so far, as the switch gave it.
