@@ -109,7 +109,7 @@ RunResult InProcessSwitch::Run(const std::vector<std::string>& args) {
                     const auto it = environment_.find(name);
                     return it == environment_.end() ? nullptr : it->second.c_str();
                   },
-                  out, err};
+                  out, err, stopSignal};
   RunResult result;
   result.code = RunOrnactl(args, context);
   result.out = out.str();

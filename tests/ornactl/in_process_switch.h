@@ -75,6 +75,8 @@ class InProcessSwitch {
   void VanishAt(std::size_t number) { vanishAt_ = number; }
   // Nobody at the other end: requests go unanswered.
   void Unplug() { unplugged_ = true; }
+  // Asked between transactions whether a signal wants the command to stop.
+  std::function<int()> stopSignal;
   // Bytes that reach the master `afterMs` from now, whatever it sent.
   void DeliverAfter(std::int64_t afterMs, Bytes bytes) { due_.push_back({clock_.now + afterMs, std::move(bytes)}); }
 
