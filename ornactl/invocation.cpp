@@ -43,31 +43,34 @@ constexpr CommandInfo kCommands[] = {
      "Compares two configurations; A and B are each a .onc file or the word\n"
      "'switch' (read live). Prints each setting that differs with both values;\n"
      "exit code 0 when they are equal, 1 when they differ.\n"},
-    {Command::Set, "set", kOneOrMore, "set TARGET NAME=VALUE... [--save]",
-     "Changes settings by name, with the words 'show' prints. TARGET is a .onc file,\n"
-     "edited in place (the file is either wholly the old or wholly the new record),\n"
-     "or the word 'switch': each settings dialog whose registers change sends its\n"
-     "write, as the configurator's dialog does, the acknowledgement is checked and\n"
-     "the registers are read back. A name the model does not have, a value out of\n"
+    {Command::Set, "set", kOneOrMore, "set TARGET NAME=VALUE...",
+     "Changes settings by name in a .onc file or in the switch.\n"
+     "NAME and VALUE are the words 'show' prints. TARGET is a .onc file, edited in\n"
+     "place (the file is either wholly the old or wholly the new record), or the\n"
+     "word 'switch': each settings dialog whose registers change sends its write,\n"
+     "as the configurator's dialog does, the acknowledgement is checked and the\n"
+     "registers are read back. A name the model does not have, a value out of\n"
      "range or a fixed port is refused (exit code 2) before anything is written.\n"
      "'address' moves the switch to a new unit address; ornactl follows it there.\n"
-     "With --save the settings are then saved to the switch's non-volatile memory.\n"
+     "--save then saves the settings to the switch's non-volatile memory.\n"
      "'ornactl set --list MODEL' (ORNA16 or ORNA12) lists every name and value.\n"},
     {Command::Save, "save", 0, "save",
-     "Saves the switch's settings to its non-volatile memory (register 154),\n"
-     "as Save Settings to Non-Volatile Memory does; the acknowledgement is checked.\n"},
+     "Saves the switch's settings to its non-volatile memory.\n"
+     "The same write of register 154 as Save Settings to Non-Volatile Memory;\n"
+     "the acknowledgement is checked.\n"},
     {Command::FactoryDefaults, "factory-defaults", 0, "factory-defaults --yes",
-     "Puts the factory settings into the switch (register 155), as Factory\n"
-     "Defaults does. Every setting is lost, so it is refused without --yes.\n"},
+     "Puts the factory settings into the switch; refused without --yes.\n"
+     "The same write of register 155 as Factory Defaults. Every setting is lost.\n"},
     {Command::ClearFaults, "clear-faults", 0, "clear-faults",
-     "Clears the latched port faults, as the Clear Faults button does: register\n"
-     "132 is written with its settings and the clear-faults bit.\n"},
+     "Clears the latched port faults, as the Clear Faults button does.\n"
+     "Register 132 is written with its settings and the clear-faults bit.\n"},
     {Command::ResetRelay, "reset-relay", 0, "reset-relay",
-     "Resets the fault relay, as the Reset Relay button does. Only a switch whose\n"
-     "relay is reset manually takes it; otherwise nothing is written (exit code 1).\n"},
+     "Resets the fault relay, as the Reset Relay button does.\n"
+     "Only a switch whose relay is reset manually takes it; otherwise nothing is\n"
+     "written (exit code 1).\n"},
     {Command::Monitoring, "monitoring", 1, "monitoring on|off",
-     "Turns port monitoring on or off, as the main window's Enabled and Disabled\n"
-     "buttons do: register 132 is written with its other settings kept.\n"},
+     "Turns port monitoring on or off, as the main window's buttons do.\n"
+     "Register 132 is written with its other settings kept.\n"},
 };
 
 const CommandInfo* FindCommand(std::string_view name) {
@@ -279,8 +282,9 @@ std::string Usage() {
       "Usage: ornactl [-p PORT] [--unit N] [--timeout MS] [--retries N] [--json] [--trace FILE]\n"
       "               COMMAND ...\n"
       "\n"
-      "Identifies, watches, backs up, restores and compares an ORNA16 or ORNA12 switch\n"
-      "over its serial line (Modbus RTU, 9600 baud, 8N1), as fast as the line allows.\n"
+      "Identifies, watches, backs up, restores, compares and changes an ORNA16 or ORNA12\n"
+      "switch over its serial line (Modbus RTU, 9600 baud, 8N1), as fast as the line\n"
+      "allows.\n"
       "\n"
       "Commands:\n";
   for (const CommandInfo& info : kCommands) {
@@ -309,7 +313,8 @@ std::string Usage() {
       "Data goes to standard output, one-line reasons to standard error.\n"
       "Exit codes: 0 done; 1 the switch or file disagrees (refused, read-back\n"
       "mismatch, difference, not an ORNA switch); 2 usage, or a file that cannot be\n"
-      "read, written or trusted; 3 the port cannot be opened; 4 no answer.\n";
+      "read, written or trusted; 3 the port cannot be opened; 4 no answer;\n"
+      "130, 143 a change stopped by SIGINT or SIGTERM between two requests.\n";
   return text;
 }
 
