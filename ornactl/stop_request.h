@@ -3,6 +3,8 @@
 // a command looks between two transactions and stops there, so the switch
 // never sees half a request and the user is told how far it got.
 
+#include "ornactl/exit_codes.h"
+
 namespace orna::ctl {
 
 // Installs handlers for SIGINT and SIGTERM that note the signal. Called
@@ -13,8 +15,7 @@ void InstallStopHandlers();
 // The number of the signal that asked to stop, or 0.
 int StopSignal();
 
-// The exit code of a command stopped by `signal`: 128 + its number, as a
-// shell reports a program the signal ended.
-inline constexpr int ExitCodeForSignal(int signal) { return 128 + signal; }
+// The exit code of a command stopped by `signal`.
+inline constexpr int ExitCodeForSignal(int signal) { return kExitStoppedBySignal + signal; }
 
 }  // namespace orna::ctl
