@@ -34,7 +34,7 @@ std::string Ranges(const std::vector<int>& numbers) {
     while (j + 1 < numbers.size() && numbers[j + 1] == numbers[j] + 1) ++j;
     if (!text.empty()) text += ",";
     text += std::to_string(numbers[i]);
-    if (j > i) text += "-" + std::to_string(numbers[j]);
+    if (j > i) text.append("-").append(std::to_string(numbers[j]));
     i = j + 1;
   }
   return text;
@@ -103,7 +103,11 @@ std::string SettableNames(int modelCode) {
   for (const std::string& key : order) {
     if (!text.empty()) text += ", ";
     const auto it = ports.find(key);
-    text += it == ports.end() ? key : "port<" + Ranges(it->second) + ">" + key.substr(6);
+    if (it == ports.end()) {
+      text += key;
+    } else {
+      text.append("port<").append(Ranges(it->second)).append(">").append(key, 6);
+    }
   }
   return text;
 }
