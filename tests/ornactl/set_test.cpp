@@ -532,13 +532,13 @@ TEST(SetFile, NoChangeLeavesTheFileAlone) {
   const std::string path = dir.File("same.onc");
   ScratchDir::Write(path, Bytes(BaseRecord(15)));
   const auto stamp = std::filesystem::last_write_time(path);
-  const auto inode = std::filesystem::hard_link_count(path);
+  const auto links = std::filesystem::hard_link_count(path);
   InProcessSwitch unused;
   const RunResult result = unused.Run({"set", path, "port1.speed=100-full"});
   ASSERT_EQ(result.code, kExitDone) << result.err;
   EXPECT_EQ(result.out, "port1.speed  100-full (as it was)\nno change; " + path + " left as it was\n");
   EXPECT_EQ(std::filesystem::last_write_time(path), stamp);
-  EXPECT_EQ(std::filesystem::hard_link_count(path), inode);
+  EXPECT_EQ(std::filesystem::hard_link_count(path), links);
 }
 
 TEST(SetFile, AFileWithOtherHardLinksIsRefusedRatherThanRewrittenInPlace) {
