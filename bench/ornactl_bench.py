@@ -3,8 +3,9 @@
 
 Starts orna-switch-sim with a line-rate emulation (--line-rate, default
 9600 baud; --turnaround-ms, default 5) on a pseudo-terminal and times
-`ornactl status`, `backup` and `restore` (with its read-back), each as a
-whole program run, many times. Two references:
+`ornactl status`, `backup`, `restore` (with its read-back) and `set` of one
+port on the switch (with its read-back), each as a whole program run, many
+times. Two references:
 
 - the wire time: every request and reply byte at 10 bits, plus one
   turnaround of the switch per request;
@@ -83,11 +84,15 @@ def start_simulator(bindir, extra):
 
 
 def timed(command_lists, runs):
-    """Milliseconds for running the command lists one after another, `runs` times."""
+    """Milliseconds for running the command lists one after another, `runs` times.
+
+    `command_lists` may be a function of the run's number giving the lists, for
+    a command that must differ from one run to the next."""
     times = []
-    for _ in range(runs):
+    for run in range(runs):
+        lists = command_lists(run) if callable(command_lists) else command_lists
         start = time.perf_counter()
-        for command in command_lists:
+        for command in lists:
             result = subprocess.run(command, stdout=subprocess.DEVNULL, stderr=subprocess.PIPE, text=True)
             if result.returncode != 0:
                 sys.exit(f"{' '.join(command)} failed ({result.returncode}): {result.stderr.strip()}")
@@ -171,6 +176,11 @@ def main():
             "backup": (["backup", os.path.join(args.backup_dir or work, f"ornactl-bench-{os.getpid()}.onc")],
                        identify + settings_reads),
             "restore": (["restore", saved], identify + [write(1, 16), write(132, 4), write(150, 2)] + settings_reads),
+            # One port's speed, alternating so that every run changes it: the
+            # settings read, the Port Parameters frame of every port word and
+            # its read-back.
+            "set": (lambda run: ["set", "switch", "port3.speed=" + ("10-full" if run % 2 == 0 else "100-full")],
+                    identify + settings_reads + [write(1, ports), read(1, ports)]),
         }
         values = {1: port_values, 132: relay_values, 150: qos_values}
 
@@ -181,6 +191,11 @@ def main():
                 return base + ["-c", str(count), plain_device]
             return base + [plain_device] + [str(v) for v in values[first][:count]]
 
+        def mbpoll_commands(transactions):
+            # The same requests one after another; the values written are the
+            # saved ones, the time on the line the same.
+            return [mbpoll_command(*t) for t in transactions]
+
         print(f"orna-switch-sim --model {args.model} --line-rate {args.line_rate} --turnaround-ms {args.turnaround_ms};"
               f" {args.runs} runs each; milliseconds")
         header = f"{'command':<8} {'requests':>8} {'wire':>7} {'ornactl min/median':>19} {'x wire':>13}"
@@ -189,12 +204,15 @@ def main():
         print(header)
         for name, (ornactl_args, transactions) in commands.items():
             wire = wire_ms(transactions, args.line_rate, args.turnaround_ms, 1)
-            best, middle = timed([[ornactl, "-p", device] + ornactl_args], args.runs)
+            if callable(ornactl_args):
+                best, middle = timed(lambda run, a=ornactl_args: [[ornactl, "-p", device] + a(run)], args.runs)
+            else:
+                best, middle = timed([[ornactl, "-p", device] + ornactl_args], args.runs)
             row = (f"{name:<8} {len(transactions):>8} {wire:>7.1f} {best:>9.1f} / {middle:>7.1f}"
                    f" {best / wire:>5.2f} / {middle / wire:>5.2f}")
             if mbpoll:
                 plain_wire = wire_ms(transactions, args.line_rate, args.turnaround_ms, 0)
-                mb_best, mb_middle = timed([mbpoll_command(*t) for t in transactions], args.runs)
+                mb_best, mb_middle = timed(mbpoll_commands(transactions), args.runs)
                 row += (f" {plain_wire:>11.1f} {mb_best:>8.1f} / {mb_middle:>7.1f}"
                         f" {mb_best / plain_wire:>5.2f} / {mb_middle / plain_wire:>5.2f}")
             print(row)

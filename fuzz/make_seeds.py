@@ -286,12 +286,50 @@ def command_lines():
             yield name, seed.data()
 
 
+# --- fuzz_set_expressions --------------------------------------------------
+# The model (0 = ORNA16, 1 = ORNA12), the record's 22 registers and its
+# address, then arguments: each a flag (0 = the bytes as given, 1 = made
+# from the table) and the string.
+SET_REGISTERS = 22
+
+
+def set_expressions():
+    factory16 = [0x0009] * 16 + [0x0004, 1, 0, 0, 0x0006, 0x0081]
+    factory12 = [0x0009] * 10 + [0x000E, 0x000E] + [0x0009] * 4 + [0x0004, 1, 0, 0, 0x0006, 0x0081]
+    odd = [0x0107, 0xFFFF, 0x0002, 0x000C] * 4 + [0x001F, 0, 0xFFFF, 0x00C3, 0xFFFF, 0xFFFF]
+    cases = {
+        "orna16_ports": (0, factory16, 1, ["port3.speed=100-full", "port16.flow-control=off",
+                                           "port9.monitor=link-present"]),
+        "orna16_relay": (0, factory16, 1, ["relay.time=999", "relay.monitoring=off", "relay.on-fault=make",
+                                           "relay.reset=manual"]),
+        "orna16_advanced_qos": (0, factory16, 1, ["trunk.group4=on", "vlan.mode=15-vlans", "storm-control=off",
+                                                  "backpressure=off", "qos.port-priority=ports-1-8",
+                                                  "qos.round-robin=2-1", "qos.auto-off-flow-control=on",
+                                                  "qos.diffserv=on", "qos.802-1p=on", "address=247"]),
+        "orna12_fixed_port": (1, factory12, 5, ["port10.speed=10-half", "port11.speed=100-half"]),
+        "orna12_vlan": (1, factory12, 5, ["vlan.mode=11-vlans", "trunk.group2=on", "port12.monitor=no-link"]),
+        "odd_bits_vlan_none": (0, odd, 247, ["vlan.mode=none", "port1.speed=auto", "relay.time=007"]),
+        "refused": (1, odd, 0, ["relay.time=1000", "port13.speed=auto", "speed", "port3.speed=auto",
+                                "port3.speed=10-full"]),
+    }
+    for name, (model, registers, address, args) in cases.items():
+        assert len(registers) == SET_REGISTERS
+        seed = Seed().flag(model == 1)
+        for value in registers:
+            seed.u16(value)
+        seed.u8(address)
+        for arg in args:
+            seed.flag(False).string(arg)
+        yield name, seed.data()
+
+
 def main():
     for target, seeds in (("fuzz_reply_reception", reception()),
                           ("fuzz_config_record", config_records()),
                           ("fuzz_sim_requests", sim_requests()),
                           ("fuzz_connection", connections()),
-                          ("fuzz_command_lines", command_lines())):
+                          ("fuzz_command_lines", command_lines()),
+                          ("fuzz_set_expressions", set_expressions())):
         for name, data in seeds:
             write(target, name, data)
 

@@ -144,10 +144,14 @@ bool ModbusLink::CollectReply() {
   // are as many as it needs: line noise or the rest of a late reply may
   // have come first, and the answer after them is still worth the wait.
   if (collected_ < kExceptionReplyLength + kTrailingBytes) return false;
+  // Judged afresh, and the last reply's summary left as it was: a verdict
+  // kept from the previous transaction must not pass for this one's.
+  ReplySummary kept = std::move(lastReply_);
+  lastReply_ = ReplySummary{};
   Judge(collected_);
   const bool answered =
       lastReply_.verdict == ReplyVerdict::Answer || lastReply_.verdict == ReplyVerdict::Exception;
-  lastReply_ = ReplySummary{};
+  lastReply_ = std::move(kept);
   return answered;
 }
 

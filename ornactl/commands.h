@@ -3,6 +3,7 @@
 // returns the exit code, having written its data and any message.
 
 #include <memory>
+#include <string>
 
 #include "ornactl/invocation.h"
 #include "ornactl/ornactl.h"
@@ -22,6 +23,10 @@ struct CommandEnv {
   // Opens the line and identifies the switch; with `knownModel`, also
   // refuses a model code no ORNA switch has.
   Outcome Connect(SwitchLine& line, bool knownModel) const;
+  // The signal that asked to stop (looked at between transactions), or 0.
+  int StopSignal() const;
+  // Reports a command stopped by `signal` after `done`; returns 128 + signal.
+  int ReportStop(int signal, const std::string& done) const;
 };
 
 int RunIdentify(const CommandEnv& env);
@@ -34,5 +39,11 @@ int RunPorts(const CommandEnv& env);
 int RunWatch(const CommandEnv& env);
 int RunSignal(const CommandEnv& env);
 int RunScan(const CommandEnv& env);
+int RunSet(const CommandEnv& env);
+int RunSave(const CommandEnv& env);
+int RunFactoryDefaults(const CommandEnv& env);
+int RunClearFaults(const CommandEnv& env);
+int RunResetRelay(const CommandEnv& env);
+int RunMonitoring(const CommandEnv& env);
 
 }  // namespace orna::ctl

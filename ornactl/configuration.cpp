@@ -2,6 +2,8 @@
 
 #include <sys/stat.h>
 
+#include <type_traits>
+
 #include "image/register_map.h"
 #include "ornactl/exit_codes.h"
 #include "settings/settings_table.h"
@@ -90,6 +92,21 @@ settings::Configuration ConfigurationOf(const ConfigFileRecord& record) {
   regs[kRegAdvancedConfig] = record.AdvancedConfig;
   regs[settings::kAddressRegister] = record.SlaveAddress;
   return configuration;
+}
+
+void StoreConfiguration(const settings::RegisterValues& registers, ConfigFileRecord& record) {
+  auto store = [&registers](int reg, auto& field) {
+    const auto it = registers.find(reg);
+    if (it != registers.end()) field = static_cast<std::remove_reference_t<decltype(field)>>(it->second);
+  };
+  for (int port = 0; port < kPortCount; ++port) store(kRegPortConfigFirst + port, record.PortConfig[port]);
+  store(kRegRelayControl, record.RelayControl);
+  store(kRegRelayActivationTime, record.RelayActivationTime);
+  store(kRegPortMonitorLow, record.PortMonitorLow);
+  store(kRegPortMonitorHigh, record.PortMonitorHigh);
+  store(kRegQosConfig, record.QosConfig);
+  store(kRegAdvancedConfig, record.AdvancedConfig);
+  store(settings::kAddressRegister, record.SlaveAddress);
 }
 
 std::vector<RegisterBlock> BlocksToWrite(const ConfigFileRecord& record) {

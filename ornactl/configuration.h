@@ -23,6 +23,10 @@ Outcome ReadSwitchSettings(SwitchLine& line, ConfigFileRecord& record);
 // The registers of a record, and its address as the address setting.
 settings::Configuration ConfigurationOf(const ConfigFileRecord& record);
 
+// Puts registers of kSettingsRegisters and the address back into a record;
+// registers absent from `registers` are left as the record has them.
+void StoreConfiguration(const settings::RegisterValues& registers, ConfigFileRecord& record);
+
 // The three blocks a restore writes, in order, as a download writes them.
 struct RegisterBlock {
   int first = 0;

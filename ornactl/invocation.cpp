@@ -8,6 +8,9 @@
 namespace orna::ctl {
 namespace {
 
+// `operands` of a command that takes a varying number of them.
+constexpr int kOneOrMore = -1;
+
 struct CommandInfo {
   Command command;
   const char* name;
@@ -62,6 +65,34 @@ constexpr CommandInfo kCommands[] = {
      "1-247; never unit 0, which all would answer at once): unit, model, firmware.\n"
      "A unit that stays silent costs the 250 ms the configurator gives every reply\n"
      "(less with --timeout); exit code 4 when none answered.\n"},
+    {Command::Set, "set", kOneOrMore, "set TARGET NAME=VALUE...",
+     "Changes settings by name in a .onc file or in the switch.\n"
+     "NAME and VALUE are the words 'show' prints. TARGET is a .onc file, edited in\n"
+     "place (the file is either wholly the old or wholly the new record), or the\n"
+     "word 'switch': each settings dialog whose registers change sends its write,\n"
+     "as the configurator's dialog does, the acknowledgement is checked and the\n"
+     "registers are read back. A name the model does not have, a value out of\n"
+     "range or a fixed port is refused (exit code 2) before anything is written.\n"
+     "'address' moves the switch to a new unit address; ornactl follows it there.\n"
+     "--save then saves the settings to the switch's non-volatile memory.\n"
+     "'ornactl set --list MODEL' (ORNA16 or ORNA12) lists every name and value.\n"},
+    {Command::Save, "save", 0, "save",
+     "Saves the switch's settings to its non-volatile memory.\n"
+     "The same write of register 154 as Save Settings to Non-Volatile Memory;\n"
+     "the acknowledgement is checked.\n"},
+    {Command::FactoryDefaults, "factory-defaults", 0, "factory-defaults --yes",
+     "Puts the factory settings into the switch; refused without --yes.\n"
+     "The same write of register 155 as Factory Defaults. Every setting is lost.\n"},
+    {Command::ClearFaults, "clear-faults", 0, "clear-faults",
+     "Clears the latched port faults, as the Clear Faults button does.\n"
+     "Register 132 is written with its settings and the clear-faults bit.\n"},
+    {Command::ResetRelay, "reset-relay", 0, "reset-relay",
+     "Resets the fault relay, as the Reset Relay button does.\n"
+     "Only a switch whose relay is reset manually takes it; otherwise nothing is\n"
+     "written (exit code 1).\n"},
+    {Command::Monitoring, "monitoring", 1, "monitoring on|off",
+     "Turns port monitoring on or off, as the main window's buttons do.\n"
+     "Register 132 is written with its other settings kept.\n"},
 };
 
 const CommandInfo* FindCommand(std::string_view name) {
@@ -127,7 +158,31 @@ struct CommandOption {
   Command command;
 };
 
+bool CheckSetOperands(const Invocation& in, std::string& error) {
+  if (in.list) {
+    if (in.operands.size() == 1 && !in.save) return true;
+    error = "set --list expects: set --list MODEL (ORNA16 or ORNA12)";
+    return false;
+  }
+  if (in.operands.size() >= 2) return true;
+  error = in.operands.empty() ? "set expects: set TARGET NAME=VALUE... (TARGET a .onc file or 'switch')"
+                              : "set " + in.operands[0] + " needs at least one NAME=VALUE";
+  return false;
+}
+
 }  // namespace
+
+bool StopsBetweenTransactions(Command command) {
+  switch (command) {
+    case Command::Set:
+    case Command::Save:
+    case Command::FactoryDefaults:
+    case Command::ClearFaults:
+    case Command::ResetRelay:
+    case Command::Monitoring: return true;
+    default: return false;
+  }
+}
 
 const char* CommandName(Command command) {
   const CommandInfo* info = InfoOf(command);
@@ -188,6 +243,9 @@ bool ParseInvocation(const std::vector<std::string>& args, Invocation& out, std:
       } else if (name == "--save") {
         if (!noValue()) return false;
         out.save = true;
+      } else if (name == "--list") {
+        if (!noValue()) return false;
+        out.list = true;
       } else if (name == "-p" || name == "--port") {
         if (!takeValue(out.port)) return false;
         if (out.port.empty()) {
@@ -216,7 +274,6 @@ bool ParseInvocation(const std::vector<std::string>& args, Invocation& out, std:
       } else if (name == "--yes") {
         if (!noValue()) return false;
         out.yes = true;
-        commandOptions.push_back({"--yes", Command::Signal});
       } else if (name == "--units") {
         std::string value;
         if (!takeValue(value)) return false;
@@ -251,13 +308,31 @@ bool ParseInvocation(const std::vector<std::string>& args, Invocation& out, std:
     return false;
   }
   const CommandInfo& info = *InfoOf(out.command);
-  if (static_cast<int>(out.operands.size()) != info.operands) {
+  if (info.operands == kOneOrMore) {
+    if (!CheckSetOperands(out, error)) return false;
+  } else if (static_cast<int>(out.operands.size()) != info.operands) {
     error = info.operands == 0 ? std::string(info.name) + " takes no arguments, not '" + out.operands.front() + "'"
                                : std::string(info.name) + " expects: " + info.synopsis;
     return false;
   }
-  if (out.save && out.command != Command::Restore) {
-    error = "--save belongs to restore";
+  if (out.save && out.command != Command::Restore && out.command != Command::Set) {
+    error = "--save belongs to restore and set";
+    return false;
+  }
+  if (out.list && out.command != Command::Set) {
+    error = "--list belongs to set";
+    return false;
+  }
+  if (out.yes && out.command != Command::FactoryDefaults && out.command != Command::Signal) {
+    error = "--yes belongs to factory-defaults and signal";
+    return false;
+  }
+  if (out.command == Command::FactoryDefaults && !out.yes) {
+    error = "factory-defaults replaces every setting of the switch; add --yes to do it";
+    return false;
+  }
+  if (out.command == Command::Monitoring && out.operands[0] != "on" && out.operands[0] != "off") {
+    error = "monitoring takes on or off, not '" + out.operands[0] + "'";
     return false;
   }
   for (const CommandOption& option : commandOptions) {
@@ -282,8 +357,9 @@ std::string Usage() {
       "Usage: ornactl [-p PORT] [--unit N] [--timeout MS] [--retries N] [--json] [--trace FILE]\n"
       "               COMMAND ...\n"
       "\n"
-      "Identifies, watches, backs up, restores and compares an ORNA16 or ORNA12 switch\n"
-      "over its serial line (Modbus RTU, 9600 baud, 8N1), as fast as the line allows.\n"
+      "Identifies, watches, backs up, restores, compares and changes an ORNA16 or ORNA12\n"
+      "switch over its serial line (Modbus RTU, 9600 baud, 8N1), as fast as the line\n"
+      "allows.\n"
       "\n"
       "Commands:\n";
   for (const CommandInfo& info : kCommands) {
@@ -312,9 +388,9 @@ std::string Usage() {
       "Data goes to standard output, one-line reasons to standard error.\n"
       "Exit codes: 0 done; 1 the switch or file disagrees (refused, read-back\n"
       "mismatch, difference, not an ORNA switch); 2 usage, or a file that cannot be\n"
-      "read, written or trusted; 3 the port cannot be opened; 4 no answer.\n"
-      "signal and scan stopped by SIGINT or SIGTERM: 130 or 143 (signal first puts\n"
-      "the switch back online); watch ends with 0.\n";
+      "read, written or trusted; 3 the port cannot be opened; 4 no answer;\n"
+      "130, 143 stopped by SIGINT or SIGTERM: a change between two requests, signal\n"
+      "and scan (signal first puts the switch back online); watch ends with 0.\n";
   return text;
 }
 

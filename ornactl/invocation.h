@@ -7,7 +7,10 @@
 
 namespace orna::ctl {
 
-enum class Command { None, Identify, Status, Backup, Restore, Show, Diff, Ports, Watch, Signal, Scan };
+enum class Command {
+  None, Identify, Status, Backup, Restore, Show, Diff, Ports, Watch, Signal, Scan,
+  Set, Save, FactoryDefaults, ClearFaults, ResetRelay, Monitoring,
+};
 
 struct Invocation {
   std::string port = "COM1";     // -p: COM1..COM4 or a device path
@@ -17,11 +20,12 @@ struct Invocation {
   bool json = false;             // --json
   std::string traceFile;         // --trace FILE: every frame, "-" for standard error
   bool help = false;             // --help, alone or after a command
-  bool save = false;             // restore --save
+  bool save = false;             // restore --save, set --save
+  bool list = false;             // set --list MODEL
+  bool yes = false;              // signal, factory-defaults --yes: no question
   bool timeoutGiven = false;     // --timeout was on the command line
   int intervalMs = 1000;         // watch --interval
   int seconds = 0;               // signal --seconds: 0 for one reading
-  bool yes = false;              // signal --yes: no question before offline mode
   int firstUnit = 1;             // scan --units FIRST-LAST
   int lastUnit = 247;
   Command command = Command::None;
@@ -31,6 +35,10 @@ struct Invocation {
 // Parses the arguments after the program name. False with a one-line
 // reason in `error` for anything it does not understand.
 bool ParseInvocation(const std::vector<std::string>& args, Invocation& out, std::string& error);
+
+// True for the commands that change the switch: a stop signal ends them
+// between two transactions rather than at once.
+bool StopsBetweenTransactions(Command command);
 
 // The command's name as typed; empty for None.
 const char* CommandName(Command command);

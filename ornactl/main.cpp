@@ -9,6 +9,7 @@
 #include "link/line_clock.h"
 #include "link/posix_serial_backend.h"
 #include "ornactl/ornactl.h"
+#include "ornactl/stop_request.h"
 
 int main(int argc, char** argv) {
   orna::PosixSerialBackend backend;

@@ -1,7 +1,11 @@
 #include "ornactl/ornactl.h"
 
+#include <csignal>
+#include <optional>
+
 #include "ornactl/commands.h"
 #include "ornactl/exit_codes.h"
+#include "ornactl/stop_request.h"
 #include "link/frame_trace.h"
 
 namespace orna::ctl {
@@ -29,6 +33,18 @@ Outcome CommandEnv::Connect(SwitchLine& line, bool knownModel) const {
   return std::nullopt;
 }
 
+int CommandEnv::StopSignal() const {
+  if (context.stop == nullptr || !context.stop->Raised()) return 0;
+  return context.stop->Signal() > 0 ? context.stop->Signal() : SIGINT;
+}
+
+int CommandEnv::ReportStop(int signal, const std::string& done) const {
+  const char* name = signal == SIGINT ? "SIGINT" : signal == SIGTERM ? "SIGTERM" : nullptr;
+  context.err << "ornactl: stopped by " << (name ? std::string(name) : "signal " + std::to_string(signal))
+              << " after " << done << "\n";
+  return kExitStoppedBySignal + signal;
+}
+
 int RunOrnactl(const std::vector<std::string>& args, Context& context) {
   Invocation invocation;
   std::string error;
@@ -49,6 +65,10 @@ int RunOrnactl(const std::vector<std::string>& args, Context& context) {
     }
   }
   const CommandEnv env{invocation, context, trace.get()};
+  // SIGINT and SIGTERM stop a change between two transactions instead of
+  // ending the program in the middle of one.
+  std::optional<StopRequest::Listening> listening;
+  if (StopsBetweenTransactions(invocation.command)) listening.emplace(context.stop);
   switch (invocation.command) {
     case Command::Identify: return RunIdentify(env);
     case Command::Status: return RunStatus(env);
@@ -60,6 +80,12 @@ int RunOrnactl(const std::vector<std::string>& args, Context& context) {
     case Command::Watch: return RunWatch(env);
     case Command::Signal: return RunSignal(env);
     case Command::Scan: return RunScan(env);
+    case Command::Set: return RunSet(env);
+    case Command::Save: return RunSave(env);
+    case Command::FactoryDefaults: return RunFactoryDefaults(env);
+    case Command::ClearFaults: return RunClearFaults(env);
+    case Command::ResetRelay: return RunResetRelay(env);
+    case Command::Monitoring: return RunMonitoring(env);
     case Command::None: break;
   }
   return kExitUsage;

@@ -4,6 +4,8 @@
 
 #include <algorithm>
 
+#include "ornactl/exit_codes.h"
+
 namespace orna::ctl {
 namespace {
 
@@ -59,6 +61,8 @@ void StopRequest::InstallSignalHandlers(StopRequest& stop) {
   sigaction(SIGTERM, &action, nullptr);
 }
 
-int StoppedExitCode(const StopRequest& stop) { return 128 + (stop.Signal() > 0 ? stop.Signal() : SIGINT); }
+int StoppedExitCode(const StopRequest& stop) {
+  return kExitStoppedBySignal + (stop.Signal() > 0 ? stop.Signal() : SIGINT);
+}
 
 }  // namespace orna::ctl

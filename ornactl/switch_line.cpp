@@ -158,4 +158,15 @@ Outcome SwitchLine::WriteOne(int reg, std::uint16_t value) {
                   [this, reg, value] { return link_.WriteSingleRegister(reg, value); });
 }
 
+Outcome SwitchLine::MoveTo(std::uint8_t address) {
+  // The echo is followed only when it carries the address asked for.
+  image_.RequestedSlaveAddress = address;
+  if (Outcome failed = WriteOne(kRegSlaveAddress, address)) return failed;
+  if (image_.SlaveAddress != address) {
+    return Failure{kExitDisagrees, "the switch acknowledged the new address " + std::to_string(address) +
+                                       " with another one"};
+  }
+  return std::nullopt;
+}
+
 }  // namespace orna::ctl

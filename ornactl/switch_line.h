@@ -76,6 +76,9 @@ class SwitchLine : private ReplySink {
   Outcome WriteBlock(int reg, std::span<const std::uint16_t> values);
   // Function 6; the acknowledgement must echo the register and value.
   Outcome WriteOne(int reg, std::uint16_t value);
+  // Writes a new unit address to the switch and, once the switch echoes
+  // it, sends every later request there, as the Modbus Address dialog does.
+  Outcome MoveTo(std::uint8_t address);
 
   // Closes the port and opens it again: a device that went away (a USB
   // adapter pulled out, a simulator restarted) is used again once back.

@@ -18,7 +18,7 @@ shift || true
 targets=("$@")
 if ((${#targets[@]} == 0)); then
   targets=(fuzz_reply_reception fuzz_config_record fuzz_sim_requests fuzz_connection
-           fuzz_command_lines)
+           fuzz_command_lines fuzz_set_expressions)
 fi
 
 # clang and its sanitizer and fuzzer runtimes are Debian packages.

@@ -115,6 +115,9 @@ TEST_F(TransactionTest, OutcomesByWhatTheSwitchSends) {
   const Bytes full = TrunkReply();
   const Bytes firstHalf(full.begin(), full.begin() + 4);
   const Bytes secondHalf(full.begin() + 4, full.end());
+  // Long enough to be judged on its own, and still short of the answer.
+  const Bytes mostOfIt(full.begin(), full.end() - 3);
+  const Bytes itsEnd(full.end() - 3, full.end());
   struct Case {
     const char* name;
     std::vector<Answer> answers;
@@ -124,6 +127,10 @@ TEST_F(TransactionTest, OutcomesByWhatTheSwitchSends) {
   const Case cases[] = {
       {"answered", {{{20, full}}}, TransactionOutcome::Answered, 1},
       {"answered in two pieces", {{{10, firstHalf}, {60, secondHalf}}},
+       TransactionOutcome::Answered, 1},
+      // After an answered transaction: its verdict must not complete this one.
+      {"answered", {{{20, full}}}, TransactionOutcome::Answered, 1},
+      {"answered in two pieces, the first one judged", {{{10, mostOfIt}, {60, itsEnd}}},
        TransactionOutcome::Answered, 1},
       {"answered just before the deadline", {{{260, full}}}, TransactionOutcome::Answered, 1},
       {"silent", {}, TransactionOutcome::NoAnswer, 3},

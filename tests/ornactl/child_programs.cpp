@@ -52,6 +52,11 @@ std::string ProgramFolder() {
 
 ProgramResult RunProgram(const std::string& program, const std::vector<std::string>& arguments,
                          int timeoutSeconds) {
+  return RunProgramSignalled(program, arguments, 0, 0, timeoutSeconds);
+}
+
+ProgramResult RunProgramSignalled(const std::string& program, const std::vector<std::string>& arguments, int signal,
+                                  int afterMs, int timeoutSeconds) {
   ProgramResult result;
   int out[2], err[2];
   if (::pipe2(out, O_CLOEXEC) != 0) return result;
@@ -79,11 +84,17 @@ ProgramResult RunProgram(const std::string& program, const std::vector<std::stri
     return result;
   }
   const auto deadline = Clock::now() + std::chrono::seconds(timeoutSeconds);
+  const auto signalAt = Clock::now() + std::chrono::milliseconds(afterMs);
+  bool signalled = signal == 0;
   pollfd fds[2] = {{out[0], POLLIN, 0}, {err[0], POLLIN, 0}};
   std::string* sinks[2] = {&result.out, &result.err};
   int open = 2;
   while (open > 0 && Clock::now() < deadline) {
-    if (::poll(fds, 2, 100) <= 0) continue;
+    if (!signalled && Clock::now() >= signalAt) {
+      ::kill(pid, signal);
+      signalled = true;
+    }
+    if (::poll(fds, 2, signalled ? 100 : 5) <= 0) continue;
     for (int i = 0; i < 2; ++i) {
       if (fds[i].fd < 0 || (fds[i].revents & (POLLIN | POLLHUP)) == 0) continue;
       char chunk[4096];

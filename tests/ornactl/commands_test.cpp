@@ -74,7 +74,7 @@ const CommandCase kCases[] = {
     {"--interval without watch", {"status", "--interval", "500"}, kExitUsage, nullptr, "--interval belongs to watch"},
     {"an interval too short", {"watch", "--interval", "50"}, kExitUsage, nullptr,
      "--interval takes a number from 100 to 86400000 (milliseconds), not '50'"},
-    {"--yes without signal", {"--yes", "scan"}, kExitUsage, nullptr, "--yes belongs to signal"},
+    {"--yes without signal", {"--yes", "scan"}, kExitUsage, nullptr, "--yes belongs to factory-defaults and signal"},
     {"negative seconds", {"signal", "--seconds=-1"}, kExitUsage, nullptr, "--seconds takes a number from 0 to 86400"},
     {"--units without scan", {"identify", "--units", "1-5"}, kExitUsage, nullptr, "--units belongs to scan"},
     {"units backwards", {"scan", "--units", "9-3"}, kExitUsage, nullptr,

@@ -57,8 +57,14 @@ InProcessSwitch::~InProcessSwitch() {
   backend_.OnWait(nullptr);
 }
 
+void InProcessSwitch::PollStopSignal() {
+  if (!stopSignal) return;
+  if (const int signal = stopSignal()) stop_.Raise(signal);
+}
+
 void InProcessSwitch::OnWrite(const Bytes& frame) {
   requests_.push_back(frame);
+  PollStopSignal();
   if (onRequest && frame.size() >= 4) {
     onRequest(requests_.size(), {frame[0], frame[1], (frame[2] << 8 | frame[3]) + 1});
   }
@@ -128,6 +134,7 @@ RunResult InProcessSwitch::Run(const std::vector<std::string>& args) {
   context.outIsTerminal = outIsTerminal;
   context.in = &in;
   context.inIsTerminal = inputIsTerminal;
+  PollStopSignal();
   RunResult result;
   result.code = RunOrnactl(args, context);
   result.out = out.str();

@@ -96,11 +96,15 @@ class InProcessSwitch {
   void Replug() { unplugged_ = false; }
   // Called whenever the program's clock moves on, after due bytes arrived.
   std::function<void(std::int64_t now)> onClock;
+  // Asked at the start of a run and after every request the switch hears:
+  // a signal number raises the stop request, as SIGINT or SIGTERM would.
+  std::function<int()> stopSignal;
   // Bytes that reach the master `afterMs` from now, whatever it sent.
   void DeliverAfter(std::int64_t afterMs, Bytes bytes) { due_.push_back({clock_.now + afterMs, std::move(bytes)}); }
 
  private:
   void OnWrite(const Bytes& frame);
+  void PollStopSignal();
   void OnWait(int timeoutMs);
   void DeliverDue();
 

@@ -137,7 +137,7 @@ INSTANTIATE_TEST_SUITE_P(
                       Args{"--line-rate", "9600baud"}, Args{"--line-rate"}, Args{"--turnaround-ms", "-5"},
                       Args{"--fault-schedule", "3-1:drop"}, Args{"--fault-schedule", "1-2:drop,"},
                       Args{"--fault-schedule"}, Args{"--flap", "3"}, Args{"--flap", "17:2"},
-                      Args{"--flap", "3:0"}, Args{"--request-log"}));
+                      Args{"--flap", "3:0"}, Args{"--request-log"},
                       // Several switches on one line.
                       Args{"--units", "0"}, Args{"--units", "248"}, Args{"--units", "5-3"}, Args{"--units", "1,,2"},
                       Args{"--units", "1,5", "--units", "5"}, Args{"--units", "1,5", "--address", "5"},

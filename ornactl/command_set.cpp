@@ -1,0 +1,234 @@
+// set: settings changed by name in a .onc file or in the switch, and
+// set --list: every name a model has, with what it takes.
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <span>
+#include <string>
+
+#include "image/register_map.h"
+#include "ornactl/commands.h"
+#include "ornactl/configuration.h"
+#include "ornactl/dialog_writes.h"
+#include "ornactl/exit_codes.h"
+#include "ornactl/json_writer.h"
+#include "ornactl/read_back.h"
+#include "ornactl/text_table.h"
+#include "settings/setting_assignments.h"
+#include "settings/settings_table.h"
+
+namespace orna::ctl {
+namespace {
+
+constexpr std::string_view kSwitchTarget = "switch";
+constexpr std::uint16_t kSaveCommand = 1;
+constexpr int kIdentificationCount = 4;
+
+struct Change {
+  std::string name;
+  std::string from;
+  std::string to;
+};
+
+std::vector<Change> ChangesOf(const std::vector<settings::Assignment>& assignments,
+                              const settings::RegisterValues& before, const settings::RegisterValues& after) {
+  std::vector<Change> changes;
+  for (const settings::Assignment& assignment : assignments) {
+    const settings::Setting& setting = *assignment.setting;
+    changes.push_back({setting.name, settings::ReadSetting(setting, settings::RegisterOf(before, setting.reg)).word,
+                       settings::ReadSetting(setting, settings::RegisterOf(after, setting.reg)).word});
+  }
+  return changes;
+}
+
+// What a run did: its changes, then one line on the target.
+void Tell(const CommandEnv& env, const std::string& target, int modelCode, const std::vector<Change>& changes,
+          int writes, bool saved, const std::string& summary) {
+  if (env.invocation.json) {
+    JsonWriter json;
+    json.BeginObject()
+        .String("target", target)
+        .String("model", settings::ModelName(modelCode))
+        .Number("model_code", modelCode);
+    json.BeginArray("changes");
+    for (const Change& change : changes) {
+      json.BeginObject().String("name", change.name).String("from", change.from).String("to", change.to).EndObject();
+    }
+    json.EndArray().Number("writes", writes).Bool("saved", saved).EndObject();
+    env.context.out << json.Text();
+    return;
+  }
+  TextTable table;
+  for (const Change& change : changes) {
+    table.Row({change.name, change.from == change.to ? change.to + " (as it was)" : change.from + " -> " + change.to});
+  }
+  env.context.out << table.Text() << summary << "\n";
+}
+
+// The new record can take the old one's place in one step only by a
+// rename in its folder; a file with other hard links, or in a folder this
+// user may not write, would be rewritten in place and could be left short.
+Outcome RequireWholeReplacement(const std::string& path) {
+  std::error_code error;
+  const std::filesystem::path file = std::filesystem::canonical(path, error);
+  struct stat st {};
+  if (error || ::stat(file.c_str(), &st) != 0) return std::nullopt;  // the write reports it
+  if (st.st_nlink > 1) {
+    return Failure{kExitUsage, "cannot replace " + path + " in one step: it has " + std::to_string(st.st_nlink - 1) +
+                                   " other hard link(s); nothing written"};
+  }
+  if (::access(file.parent_path().c_str(), W_OK | X_OK) != 0) {
+    return Failure{kExitUsage, "cannot replace " + path + " in one step: its folder is not writable; nothing written"};
+  }
+  return std::nullopt;
+}
+
+int SetFile(const CommandEnv& env, const std::string& path, std::span<const std::string> args) {
+  ConfigFileRecord record;
+  if (Outcome failed = LoadConfigFile(path, record)) return env.Report(*failed);
+  std::string error;
+  const auto assignments = settings::ParseAssignments(record.ModelCode, args, error);
+  if (!assignments) return env.Report({kExitUsage, error + "; nothing written"});
+
+  const settings::RegisterValues before = ConfigurationOf(record).registers;
+  const settings::RegisterValues after = settings::ApplyAssignments(before, *assignments);
+  const std::vector<Change> changes = ChangesOf(*assignments, before, after);
+  const bool changed = after != before;
+  if (changed) {
+    if (Outcome failed = RequireWholeReplacement(path)) return env.Report(*failed);
+    StoreConfiguration(after, record);
+    if (Outcome failed = SaveConfigFile(path, record)) return env.Report(*failed);
+  }
+  Tell(env, path, record.ModelCode, changes, changed ? 1 : 0, false,
+       changed ? "written to " + path : "no change; " + path + " left as it was");
+  return kExitDone;
+}
+
+std::vector<RegisterBlock> BlocksOf(const std::vector<DialogWrite>& writes) {
+  std::vector<RegisterBlock> blocks;
+  for (const DialogWrite& write : writes) {
+    if (write.first != kRegSlaveAddress) blocks.push_back({write.first, write.values});
+  }
+  return blocks;
+}
+
+std::string WritesDone(const std::vector<DialogWrite>& writes, std::size_t done) {
+  std::string text = std::to_string(done) + " of " + std::to_string(writes.size()) + " writes";
+  if (done > 0) {
+    text += " (";
+    for (std::size_t i = 0; i < done; ++i) text += (i ? ", " : "") + std::string(writes[i].dialog);
+    text += ")";
+  }
+  return text + "; not saved";
+}
+
+int SetSwitch(const CommandEnv& env, std::span<const std::string> args) {
+  auto line = env.MakeLine();
+  if (Outcome failed = env.Connect(*line, true)) return env.Report(*failed);
+  const int modelCode = line->Image().ModelCode;
+  std::string error;
+  const auto assignments = settings::ParseAssignments(modelCode, args, error);
+  if (!assignments) return env.Report({kExitUsage, error + "; nothing written"});
+
+  ConfigFileRecord record;
+  if (Outcome failed = ReadSwitchSettings(*line, record)) return env.Report(*failed);
+  const settings::RegisterValues before = ConfigurationOf(record).registers;
+  const settings::RegisterValues after = settings::ApplyAssignments(before, *assignments);
+  const std::vector<DialogWrite> writes = DialogWrites(modelCode, before, after);
+  if (auto refusal = DialogRefusal(modelCode, writes)) return env.Report({kExitUsage, *refusal + "; nothing written"});
+
+  for (std::size_t i = 0; i < writes.size(); ++i) {
+    if (const int signal = env.StopSignal()) return env.ReportStop(signal, WritesDone(writes, i));
+    const DialogWrite& write = writes[i];
+    Outcome failed = write.first == kRegSlaveAddress ? line->MoveTo(static_cast<std::uint8_t>(write.values[0]))
+                     : write.function == 16       ? line->WriteBlock(write.first, write.values)
+                                                  : line->WriteOne(write.first, write.values[0]);
+    if (failed) {
+      failed->message += " (" + WritesDone(writes, i) + ")";
+      return env.Report(*failed);
+    }
+  }
+
+  // The proof: what was written reads back, at the address the switch now has.
+  const std::vector<RegisterBlock> blocks = BlocksOf(writes);
+  for (const RegisterBlock& block : blocks) {
+    if (Outcome failed = line->Read(block.first, static_cast<int>(block.values.size()))) return env.Report(*failed);
+  }
+  if (blocks.size() < writes.size()) {
+    if (Outcome failed = line->Read(kRegIdentLetters12, kIdentificationCount)) return env.Report(*failed);
+  }
+  const std::vector<Mismatch> mismatches = CompareReadBack(modelCode, blocks, line->Received());
+  if (!mismatches.empty()) {
+    for (const Mismatch& mismatch : mismatches) env.context.out << MismatchLine(mismatch) << "\n";
+    const std::size_t n = mismatches.size();
+    return env.Report({kExitDisagrees, std::to_string(n) + (n == 1 ? " register reads" : " registers read") +
+                                           " back differently from what was written; not saved"});
+  }
+
+  bool saved = false;
+  if (env.invocation.save) {
+    if (const int signal = env.StopSignal()) {
+      return env.ReportStop(signal, "writing and reading back " + std::to_string(writes.size()) + " writes; not saved");
+    }
+    if (Outcome failed = line->WriteOne(kRegSaveNvm, kSaveCommand)) {
+      failed->message = "the settings were written and read back, but not saved: " + failed->message;
+      return env.Report(*failed);
+    }
+    saved = true;
+  }
+  const std::string at = std::string(settings::ModelName(modelCode)) + " at unit " +
+                         std::to_string(line->Image().SlaveAddress) + " on " + line->Where();
+  std::string summary = writes.empty() ? "no change; nothing written to the " + at
+                                       : std::to_string(writes.size()) + (writes.size() == 1 ? " write" : " writes") +
+                                             " to the " + at + ", read back";
+  summary += saved ? "; saved to non-volatile memory" : "; not saved (--save saves)";
+  Tell(env, std::string(kSwitchTarget), modelCode, ChangesOf(*assignments, before, after),
+       static_cast<int>(writes.size()), saved, summary);
+  return kExitDone;
+}
+
+int ListSettings(const CommandEnv& env) {
+  const std::string& name = env.invocation.operands[0];
+  const auto modelCode = settings::ModelCodeOfName(name);
+  if (!modelCode) return env.Report({kExitUsage, "no model '" + name + "'; the models are ORNA16 and ORNA12"});
+  const auto& table = settings::SettingsTable(*modelCode);
+  if (env.invocation.json) {
+    JsonWriter json;
+    json.BeginObject().String("model", settings::ModelName(*modelCode)).BeginArray("settings");
+    for (const settings::Setting& setting : table) {
+      json.BeginObject().String("name", setting.name).String("dialog", setting.dialog).String("label", setting.label);
+      if (setting.kind == settings::SettingKind::Number) {
+        json.Number("low", setting.low).Number("high", setting.high);
+      } else {
+        json.BeginArray("values");
+        for (const settings::Choice& choice : setting.choices) json.String({}, choice.word);
+        json.EndArray();
+      }
+      json.Bool("fixed", setting.fixed).EndObject();
+    }
+    json.EndArray().EndObject();
+    env.context.out << json.Text();
+    return kExitDone;
+  }
+  TextTable text;
+  for (const settings::Setting& setting : table) {
+    // A fixed port is always written as 100 Mbps full duplex with flow control.
+    text.Row({setting.name, setting.fixed ? "fixed at " + settings::ReadSetting(setting, kFixedPortBits).word
+                                          : settings::AcceptedValues(setting)});
+  }
+  env.context.out << text.Text();
+  return kExitDone;
+}
+
+}  // namespace
+
+int RunSet(const CommandEnv& env) {
+  if (env.invocation.list) return ListSettings(env);
+  const std::string& target = env.invocation.operands[0];
+  const std::span<const std::string> args = std::span(env.invocation.operands).subspan(1);
+  if (target == kSwitchTarget) return SetSwitch(env, args);
+  return SetFile(env, target, args);
+}
+
+}  // namespace orna::ctl
