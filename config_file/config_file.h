@@ -38,7 +38,7 @@ inline constexpr std::size_t kCfgReservedLast = 73;
 
 // The record has room for sixteen port words and no more: a model with more
 // ports, or a record laid out differently, does not build.
-static_assert(kCfgPortConfig + 2 * kMaxPortCount == kCfgPortMonitorLow);
+static_assert(kCfgPortConfig + 2 * static_cast<std::size_t>(kMaxPortCount) == kCfgPortMonitorLow);
 static_assert(kSixteenPortModel.portCount <= kMaxPortCount &&
               kTwelvePortModel.portCount <= kMaxPortCount);
 static_assert(kCfgReservedLast + 1 == kConfigFileSize);

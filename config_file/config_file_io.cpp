@@ -140,15 +140,14 @@ ConfigFileWriteResult ReplaceWhole(const fs::path& target, const struct stat* ol
 
   ConfigFileStatus failed = ConfigFileStatus::Ok;
   if ((old != nullptr && !KeepOwnerAndMode(file.Get(), *old)) ||
-      !WriteAll(file.Get(), bytes.data(), bytes.size()) || ::fsync(file.Get()) != 0) {
-    failed = ConfigFileStatus::WriteFailed;
-  } else if (::close(file.Release()) != 0) {
+      !WriteAll(file.Get(), bytes.data(), bytes.size()) || ::fsync(file.Get()) != 0 ||
+      ::close(file.Release()) != 0) {
     failed = ConfigFileStatus::WriteFailed;
   } else if (::rename(temporary.c_str(), target.c_str()) != 0) {
     failed = ConfigFileStatus::ReplaceFailed;
   }
   if (failed != ConfigFileStatus::Ok) {
-    const ConfigFileWriteResult result = Failure(failed);
+    ConfigFileWriteResult result = Failure(failed);
     ::unlink(temporary.c_str());
     return result;
   }

@@ -220,7 +220,7 @@ void ModbusLink::Dispatch(const ModbusRequest& request, const std::uint8_t* fram
     case kFunctionReadHolding: {
       for (int k = 0; k < request.count; ++k) {
         std::uint16_t value = 0;
-        UnpackFields("W", frame + 3 + 2 * k, {&value, 1});
+        UnpackFields("W", frame + 3 + 2 * static_cast<std::ptrdiff_t>(k), {&value, 1});
         sink.DecodeRegister(request.firstRegister + k, value);
       }
       lastReply_.value = static_cast<std::uint16_t>(request.count);

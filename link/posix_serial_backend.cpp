@@ -120,6 +120,23 @@ int PosixSerialBackend::ReadByte() {
   }
 }
 
+bool PosixSerialBackend::WaitForRoom(std::chrono::steady_clock::time_point deadline) {
+  for (;;) {
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+        deadline - std::chrono::steady_clock::now());
+    if (left.count() <= 0) return false;
+    pollfd room{fd_.Get(), POLLOUT, 0};
+    const int ready = ::poll(&room, 1, static_cast<int>(left.count()));
+    if (ready < 0 && errno == EINTR) continue;
+    if (ready <= 0) return false;
+    if ((room.revents & (POLLERR | POLLHUP | POLLNVAL)) != 0) {
+      MarkLost();
+      return false;
+    }
+    return true;
+  }
+}
+
 bool PosixSerialBackend::Write(const std::uint8_t* data, std::size_t length) {
   if (!Usable()) return false;
   const auto deadline = std::chrono::steady_clock::now() + kWriteBudget;
@@ -132,17 +149,7 @@ bool PosixSerialBackend::Write(const std::uint8_t* data, std::size_t length) {
     }
     if (n < 0 && errno == EINTR) continue;
     if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
-      const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
-          deadline - std::chrono::steady_clock::now());
-      if (left.count() <= 0) return false;
-      pollfd room{fd_.Get(), POLLOUT, 0};
-      const int ready = ::poll(&room, 1, static_cast<int>(left.count()));
-      if (ready < 0 && errno == EINTR) continue;
-      if (ready <= 0) return false;
-      if ((room.revents & (POLLERR | POLLHUP | POLLNVAL)) != 0) {
-        MarkLost();
-        return false;
-      }
+      if (!WaitForRoom(deadline)) return false;
       continue;
     }
     if (n < 0 && errno == EIO) MarkLost();

@@ -2,6 +2,8 @@
 // A real serial device through termios: a built-in port, a USB adapter or
 // a pseudo-terminal.
 
+#include <chrono>
+
 #include "link/serial_backend.h"
 #include "link/unique_fd.h"
 
@@ -30,6 +32,9 @@ class PosixSerialBackend : public SerialBackend {
 
  private:
   void MarkLost() { lost_ = true; }
+  // Waits until the device takes more bytes; false at the deadline or when
+  // the device has gone away.
+  bool WaitForRoom(std::chrono::steady_clock::time_point deadline);
   bool Usable() const { return fd_.Valid() && !lost_; }
 
   UniqueFd fd_;

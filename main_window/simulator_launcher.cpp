@@ -108,6 +108,7 @@ bool SimulatorLauncher::Start(const std::string& program, int model, std::string
   // may only make async-signal-safe calls.
   std::vector<std::string> args = {program, "--model", std::to_string(model)};
   std::vector<char*> argv;
+  argv.reserve(args.size() + 1);
   for (std::string& a : args) argv.push_back(a.data());
   argv.push_back(nullptr);
 

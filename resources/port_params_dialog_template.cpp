@@ -10,6 +10,7 @@ namespace orna::resources {
 const ui::DialogTemplate& PortParamsDialogTemplate() {
   static const ui::DialogTemplate kTemplate = [] {
     std::vector<PortRowLook> rows;
+    rows.reserve(kPortParamsRows.size());
     for (const PortRowIds& ids : kPortParamsRows) {
       rows.push_back({.ids = ids, .items = {kSpeedDuplexTexts.begin(), kSpeedDuplexTexts.end()}});
     }

@@ -41,7 +41,7 @@ fi
 launcher=()
 command -v ccache >/dev/null && launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
 CC=clang CXX=clang++ cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=Debug \
-  -DORNA_FUZZ=ON -DORNA_BUILD_TESTS=OFF "${launcher[@]}"
+  -DORNA_FUZZ=ON -DORNA_WERROR=ON -DORNA_BUILD_TESTS=OFF "${launcher[@]}"
 cmake --build build-fuzz -j "$(nproc)" --target "${targets[@]}"
 
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1

@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
-# Sets up, builds and runs the whole test suite: once as a normal build and
-# once under AddressSanitizer and UndefinedBehaviorSanitizer.
+# Sets up, builds and runs the whole test suite: a normal build, the style
+# checks, a build under AddressSanitizer and UndefinedBehaviorSanitizer, and
+# the fuzz targets. Warnings are errors in these builds. Each stage's time is
+# printed at the end.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -11,16 +13,27 @@ export QT_QPA_PLATFORM=offscreen
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 
+timings=()
+stage() {
+  local name=$1; shift
+  echo "== $name =="
+  local start=$SECONDS
+  "$@"
+  timings+=("$(printf '%5d s  %s' $((SECONDS - start)) "$name")")
+}
+
 run_suite() {
   local dir=$1; shift
-  cmake -S . -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=Debug "$@"
+  cmake -S . -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DORNA_WERROR=ON "$@"
   cmake --build "$dir" -j "$jobs"
   ctest --test-dir "$dir" --output-on-failure -j "$jobs"
 }
 
-echo "== Build and test =="
-run_suite build
-echo "== Build and test under AddressSanitizer and UndefinedBehaviorSanitizer =="
-run_suite build-asan -DORNA_SANITIZE=ON
-echo "== Fuzz targets, 30 s each =="
-scripts/fuzz.sh
+stage "Build and test" run_suite build
+stage "Style: clang-format and clang-tidy" scripts/check_style.sh
+stage "Build and test under AddressSanitizer and UndefinedBehaviorSanitizer" \
+  run_suite build-asan -DORNA_SANITIZE=ON
+stage "Fuzz targets, 30 s each" scripts/fuzz.sh
+
+echo "== Stage times =="
+printf '%s\n' "${timings[@]}"

@@ -52,6 +52,7 @@ std::vector<std::uint8_t> WriteMultiple(SimulatedSwitch& device, std::uint8_t ad
     return ExceptionReply(address, request[1], ModbusException::IllegalDataValue);
   }
   std::vector<std::uint16_t> values;
+  values.reserve(static_cast<std::size_t>(count));
   for (int i = 0; i < count; ++i) {
     values.push_back(static_cast<std::uint16_t>(Word(request, 7 + 2 * static_cast<std::size_t>(i))));
   }
