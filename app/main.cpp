@@ -26,7 +26,8 @@ int main(int argc, char** argv) {
   orna::CommandLine commandLine;
   const bool portsFromEnvironment =
       commandLine.ports.ApplyEnvironment([](const char* name) { return std::getenv(name); });
-  if (const auto early = orna::ExitBeforeStart({argv + 1, argv + argc}, ORNA_CONFIGURATOR_VERSION, commandLine)) {
+  if (const auto early =
+          orna::ExitBeforeStart({argv + 1, argv + argc}, ORNA_CONFIGURATOR_VERSION, commandLine)) {
     std::cout << early->out;
     std::cerr << early->err;
     return early->code;
@@ -78,9 +79,11 @@ int main(int argc, char** argv) {
   mainWindow.ListPortsWith([] { return orna::ListSerialPorts(); });
   // The simulator's pseudo-terminal lasts one run: nothing to remember.
   if (!commandLine.simulateModel) {
-    const std::string lastPortFile = orna::LastPortFile([](const char* name) { return std::getenv(name); });
+    const std::string lastPortFile =
+        orna::LastPortFile([](const char* name) { return std::getenv(name); });
     // Ports named on the command line or in the environment win.
-    if (!commandLine.portGiven && !portsFromEnvironment) mainWindow.StartOnPort(orna::ReadLastPort(lastPortFile));
+    if (!commandLine.portGiven && !portsFromEnvironment)
+      mainWindow.StartOnPort(orna::ReadLastPort(lastPortFile));
     mainWindow.RememberLastPortIn(lastPortFile);
   }
   host.RunModal(mainWindow);

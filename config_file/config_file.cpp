@@ -8,7 +8,6 @@
 namespace orna {
 namespace {
 
-
 void Put16(ConfigFileBytes& bytes, std::size_t offset, std::uint16_t value) {
   bytes[offset] = static_cast<std::uint8_t>(value & 0xFF);
   bytes[offset + 1] = static_cast<std::uint8_t>(value >> 8);

@@ -99,8 +99,8 @@ UniqueFd CreateTemporaryIn(const fs::path& folder, fs::path& temporary) {
     std::string name = ".onc-";
     for (int i = 0; i < 6; ++i) name += kLetters[pick(random)];
     temporary = folder / name;
-    UniqueFd fd(::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
-                       0666));
+    UniqueFd fd(
+        ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666));
     if (fd.Valid() || errno != EEXIST) return fd;
   }
   return UniqueFd();
@@ -126,9 +126,7 @@ bool SyncFolder(const fs::path& folder) {
   return ::fsync(dir.Get()) == 0 || errno == EINVAL;
 }
 
-ConfigFileWriteResult Failure(ConfigFileStatus status) {
-  return {status, SystemReason()};
-}
+ConfigFileWriteResult Failure(ConfigFileStatus status) { return {status, SystemReason()}; }
 
 // Writes a new file beside `target` and renames it over the target.
 ConfigFileWriteResult ReplaceWhole(const fs::path& target, const struct stat* old,

@@ -12,7 +12,7 @@ using namespace resources;
 
 namespace {
 
-constexpr int kStatusReadEvery = 3;       // ticks from a request to its reply
+constexpr int kStatusReadEvery = 3;  // ticks from a request to its reply
 
 }  // namespace
 
@@ -61,8 +61,7 @@ void CSignalStrengthDlg::OnPhaseTimer() {
       ctx_.sched.LineFree = 1;
       Wnd().EndDialog(ui::IDOK);
       return;
-    case Phase::Measuring:
-      return;
+    case Phase::Measuring: return;
   }
 }
 

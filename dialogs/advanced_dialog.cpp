@@ -21,7 +21,6 @@ constexpr std::uint16_t kVlanLarge = 0x0040;
 constexpr std::uint16_t kVlanBits = kVlanOn | kVlanLarge;
 constexpr std::uint16_t kBackpressure = 0x0080;
 
-
 constexpr auto kStormRow = EnableRow(kAdvancedStormEnable, kAdvancedStormDisable, kStormControl);
 constexpr auto kBackpressureRow =
     EnableRow(kAdvancedBackpressureEnable, kAdvancedBackpressureDisable, kBackpressure);

@@ -27,8 +27,7 @@ void ShowOptions(ui::Window& window, const OptionLayout& layout, std::uint16_t w
   for (const BitCheckBox& box : layout.checks) window.SetCheck(box.id, (word & box.bit) != 0);
 }
 
-bool ApplyOptionClick(ui::Window& window, const OptionLayout& layout, int id,
-                      std::uint16_t& word) {
+bool ApplyOptionClick(ui::Window& window, const OptionLayout& layout, int id, std::uint16_t& word) {
   for (const OptionGroup group : layout.groups) {
     for (const OptionButton& button : group) {
       if (button.id != id) continue;

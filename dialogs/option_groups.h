@@ -43,7 +43,6 @@ void ShowOptions(ui::Window& window, const OptionLayout& layout, std::uint16_t w
 
 // Applies a click on control `id` to `word` and fixes the marks of its
 // group. False when `id` is not part of the layout.
-bool ApplyOptionClick(ui::Window& window, const OptionLayout& layout, int id,
-                      std::uint16_t& word);
+bool ApplyOptionClick(ui::Window& window, const OptionLayout& layout, int id, std::uint16_t& word);
 
 }  // namespace orna

@@ -95,8 +95,8 @@ void CPortParamsRows::EncodeRegisters() {
   }
   // Bits 4..15 go back as the image holds them.
   for (std::size_t reg = active; reg < static_cast<std::size_t>(layout_.registersWritten); ++reg) {
-    image.PortConfig[reg] = static_cast<std::uint16_t>(
-        (image.PortConfig[reg] & ~kPortLowBits) | kFixedPortBits);
+    image.PortConfig[reg] =
+        static_cast<std::uint16_t>((image.PortConfig[reg] & ~kPortLowBits) | kFixedPortBits);
   }
 }
 

@@ -107,22 +107,15 @@ class Program {
     };
     const int choice = InputLeft() ? in_.ConsumeIntegralInRange(0, 9) : 0;
     switch (choice) {
-      case 0:
-        send(0, truth);
-        break;
-      case 1:
-        break;   // nothing comes back
-      case 2: {  // noise instead
+      case 0: send(0, truth); break;
+      case 1: break;  // nothing comes back
+      case 2: {       // noise instead
         const int delayMs = in_.ConsumeIntegralInRange(0, 1200);
         send(delayMs, in_.ConsumeBytes<std::uint8_t>(in_.ConsumeIntegralInRange(0, 64)));
         break;
       }
-      case 3:
-        send(0, Damaged(truth, false));
-        break;
-      case 4:
-        send(0, Damaged(truth, true));
-        break;
+      case 3: send(0, Damaged(truth, false)); break;
+      case 4: send(0, Damaged(truth, true)); break;
       case 5: {  // in two parts, the second late
         const auto cut =
             truth.begin() + in_.ConsumeIntegralInRange<std::ptrdiff_t>(0, std::ssize(truth));
@@ -130,10 +123,8 @@ class Program {
         send(in_.ConsumeIntegralInRange(0, 700), Bytes(cut, truth.end()));
         break;
       }
-      case 6:
-        send(in_.ConsumeIntegralInRange(0, 1200), truth);
-        break;   // late, maybe past the tick
-      case 7: {  // noise before or after
+      case 6: send(in_.ConsumeIntegralInRange(0, 1200), truth); break;  // late, maybe past the tick
+      case 7: {                                                         // noise before or after
         Bytes noise = in_.ConsumeBytes<std::uint8_t>(in_.ConsumeIntegralInRange(1, 16));
         Bytes bytes = truth;
         if (in_.ConsumeBool()) {

@@ -84,12 +84,8 @@ struct Rig {
 
 void Send(Rig& rig, const RequestSpec& spec) {
   switch (spec.function) {
-    case 3:
-      rig.link.ReadHoldingRegisters(spec.reg, spec.count);
-      break;
-    case 6:
-      rig.link.WriteSingleRegister(spec.reg, spec.value);
-      break;
+    case 3: rig.link.ReadHoldingRegisters(spec.reg, spec.count); break;
+    case 6: rig.link.WriteSingleRegister(spec.reg, spec.value); break;
     default: {
       std::vector<std::uint16_t> values(static_cast<std::size_t>(std::max(spec.count, 0)),
                                         spec.value);
@@ -288,18 +284,10 @@ void ChangeContext(Rig& rig, FuzzedDataProvider& in) {
   constexpr std::uint8_t kModels[] = {0, 5, 6, 7, 15, 99};
   SwitchImage& image = rig.image.value;
   switch (in.ConsumeIntegralInRange(0, 3)) {
-    case 0:
-      image.ModelCode = in.PickValueInArray(kModels);
-      break;
-    case 1:
-      image.SwitchIdentified = in.ConsumeIntegralInRange<std::uint8_t>(0, 1);
-      break;
-    case 2:
-      image.RequestedSlaveAddress = in.ConsumeIntegralInRange(0, 300);
-      break;
-    default:
-      image.SlaveAddress = in.ConsumeIntegral<std::uint8_t>();
-      break;
+    case 0: image.ModelCode = in.PickValueInArray(kModels); break;
+    case 1: image.SwitchIdentified = in.ConsumeIntegralInRange<std::uint8_t>(0, 1); break;
+    case 2: image.RequestedSlaveAddress = in.ConsumeIntegralInRange(0, 300); break;
+    default: image.SlaveAddress = in.ConsumeIntegral<std::uint8_t>(); break;
   }
 }
 
@@ -310,21 +298,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   Rig rig;
   for (int step = 0; step < 200 && in.remaining_bytes() > 0; ++step) {
     switch (in.ConsumeIntegralInRange(0, 4)) {
-      case 0:
-        Send(rig, in.PickValueInArray(kProgramRequests));
-        break;
-      case 1:
-        Send(rig, AnyRequest(in));
-        break;
-      case 2:
-        Deliver(rig, in);
-        break;
-      case 3:
-        Receive(rig);
-        break;
-      default:
-        ChangeContext(rig, in);
-        break;
+      case 0: Send(rig, in.PickValueInArray(kProgramRequests)); break;
+      case 1: Send(rig, AnyRequest(in)); break;
+      case 2: Deliver(rig, in); break;
+      case 3: Receive(rig); break;
+      default: ChangeContext(rig, in); break;
     }
   }
   Receive(rig);

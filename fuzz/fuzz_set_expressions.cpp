@@ -37,12 +37,14 @@ constexpr std::size_t kMaxArguments = 16;
 
 std::string MadeArgument(FuzzedDataProvider& in, int modelCode) {
   const auto& table = settings::SettingsTable(modelCode);
-  const settings::Setting& setting = table[in.ConsumeIntegralInRange<std::size_t>(0, table.size() - 1)];
+  const settings::Setting& setting =
+      table[in.ConsumeIntegralInRange<std::size_t>(0, table.size() - 1)];
   std::string word;
   if (setting.kind == settings::SettingKind::Number) {
     word = std::to_string(in.ConsumeIntegralInRange(setting.low - 2, setting.high + 2));
   } else {
-    word = setting.choices[in.ConsumeIntegralInRange<std::size_t>(0, setting.choices.size() - 1)].word;
+    word =
+        setting.choices[in.ConsumeIntegralInRange<std::size_t>(0, setting.choices.size() - 1)].word;
   }
   return setting.name + "=" + word;
 }
@@ -60,7 +62,8 @@ ConfigFileRecord MadeRecord(FuzzedDataProvider& in, int modelCode) {
 // The write that carries `reg`, or nullptr.
 const ctl::DialogWrite* WriteOf(const std::vector<ctl::DialogWrite>& writes, int reg) {
   for (const ctl::DialogWrite& write : writes) {
-    if (reg >= write.first && reg < write.first + static_cast<int>(write.values.size())) return &write;
+    if (reg >= write.first && reg < write.first + static_cast<int>(write.values.size()))
+      return &write;
   }
   return nullptr;
 }
@@ -69,20 +72,27 @@ bool SameValue(const settings::Assignment& assignment, std::uint16_t registerVal
   const settings::Reading reading = settings::ReadSetting(*assignment.setting, registerValue);
   std::string ignored;
   const auto again = settings::ParseSetting(*assignment.setting, reading.word, ignored);
-  if (!again || (again->bits & again->writeMask) != (assignment.value.bits & assignment.value.writeMask)) return false;
-  return assignment.setting->kind == settings::SettingKind::Number || reading.word == assignment.word;
+  if (!again ||
+      (again->bits & again->writeMask) != (assignment.value.bits & assignment.value.writeMask))
+    return false;
+  return assignment.setting->kind == settings::SettingKind::Number ||
+         reading.word == assignment.word;
 }
 
-void CheckWrites(int modelCode, const settings::RegisterValues& before, const settings::RegisterValues& after,
+void CheckWrites(int modelCode, const settings::RegisterValues& before,
+                 const settings::RegisterValues& after,
                  const std::vector<settings::Assignment>& assignments) {
   const std::vector<ctl::DialogWrite> writes = ctl::DialogWrites(modelCode, before, after);
   for (int reg : settings::kSettingsRegisters) {
     const bool changed = settings::RegisterOf(before, reg) != settings::RegisterOf(after, reg);
     if (changed) FUZZ_CHECK(WriteOf(writes, reg) != nullptr, "a changed register is in no frame");
   }
-  const bool addressChanged = settings::RegisterOf(before, kRegSlaveAddress) != settings::RegisterOf(after, kRegSlaveAddress);
-  FUZZ_CHECK(addressChanged == (WriteOf(writes, kRegSlaveAddress) != nullptr), "the address frame without a change");
-  if (addressChanged) FUZZ_CHECK(writes.back().first == kRegSlaveAddress, "a frame after the address moved");
+  const bool addressChanged = settings::RegisterOf(before, kRegSlaveAddress) !=
+                              settings::RegisterOf(after, kRegSlaveAddress);
+  FUZZ_CHECK(addressChanged == (WriteOf(writes, kRegSlaveAddress) != nullptr),
+             "the address frame without a change");
+  if (addressChanged)
+    FUZZ_CHECK(writes.back().first == kRegSlaveAddress, "a frame after the address moved");
   for (const ctl::DialogWrite& write : writes) {
     bool any = false;
     for (std::size_t i = 0; i < write.values.size(); ++i) {
@@ -90,12 +100,14 @@ void CheckWrites(int modelCode, const settings::RegisterValues& before, const se
       any = any || settings::RegisterOf(before, reg) != settings::RegisterOf(after, reg);
     }
     FUZZ_CHECK(any, "a frame of a dialog none of whose registers changed");
-    FUZZ_CHECK((write.function == 6) == (write.values.size() == 1), "a frame of the wrong function");
+    FUZZ_CHECK((write.function == 6) == (write.values.size() == 1),
+               "a frame of the wrong function");
   }
   for (const settings::Assignment& assignment : assignments) {
     const ctl::DialogWrite* write = WriteOf(writes, assignment.setting->reg);
     if (write == nullptr) continue;  // the setting had that value already
-    const std::uint16_t sent = write->values[static_cast<std::size_t>(assignment.setting->reg - write->first)];
+    const std::uint16_t sent =
+        write->values[static_cast<std::size_t>(assignment.setting->reg - write->first)];
     FUZZ_CHECK(SameValue(assignment, sent), "a frame does not carry the word given");
   }
   FUZZ_CHECK(ctl::DialogWrites(modelCode, after, after).empty(), "frames for no change");
@@ -109,17 +121,20 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const ConfigFileRecord record = MadeRecord(in, modelCode);
   std::vector<std::string> args;
   while (in.remaining_bytes() > 0 && args.size() < kMaxArguments) {
-    args.push_back(in.ConsumeBool() ? MadeArgument(in, modelCode) : in.ConsumeRandomLengthString(64));
+    args.push_back(in.ConsumeBool() ? MadeArgument(in, modelCode)
+                                    : in.ConsumeRandomLengthString(64));
   }
 
   const settings::RegisterValues before = ctl::ConfigurationOf(record).registers;
   std::string error;
   const auto assignments = settings::ParseAssignments(modelCode, args, error);
   if (!assignments) {
-    const bool lineBreak = std::any_of(args.begin(), args.end(),
-                                       [](const std::string& arg) { return arg.find('\n') != std::string::npos; });
+    const bool lineBreak = std::any_of(args.begin(), args.end(), [](const std::string& arg) {
+      return arg.find('\n') != std::string::npos;
+    });
     FUZZ_CHECK(!error.empty(), "refused without a reason");
-    FUZZ_CHECK(lineBreak || error.find('\n') == std::string::npos, "a reason of more than one line");
+    FUZZ_CHECK(lineBreak || error.find('\n') == std::string::npos,
+               "a reason of more than one line");
     return 0;
   }
   const settings::RegisterValues after = settings::ApplyAssignments(before, *assignments);
@@ -130,7 +145,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     for (const settings::Assignment& assignment : *assignments) {
       if (assignment.setting->reg == reg) named |= assignment.value.writeMask;
     }
-    FUZZ_CHECK(((value ^ settings::RegisterOf(before, reg)) & ~named) == 0, "a bit changed that no setting given names");
+    FUZZ_CHECK(((value ^ settings::RegisterOf(before, reg)) & ~named) == 0,
+               "a bit changed that no setting given names");
   }
   FUZZ_CHECK(after.size() == before.size(), "a register appeared that the record does not hold");
 

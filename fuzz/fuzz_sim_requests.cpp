@@ -194,9 +194,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
           h.Push(byte);
         }
         break;
-      case 1:
-        h.Push(std::nullopt);
-        break;
+      case 1: h.Push(std::nullopt); break;
       default: {
         // After a gap the line is quiet: a request split in chunks with no
         // gap between them is one request.

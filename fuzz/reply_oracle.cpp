@@ -23,14 +23,10 @@ bool Answers(std::span<const std::uint8_t> frame, const ModbusRequest& request) 
   const std::size_t body = frame.size() - 2;
   if (SlowCrc16(frame.first(body)) != (frame[body] | frame[body + 1] << 8)) return false;
   switch (request.function) {
-    case 3:
-      return frame[2] == 2 * request.count;
-    case 6:
-      return Word(frame, 2) == request.firstRegister - 1 && Word(frame, 4) == request.value;
-    case 16:
-      return Word(frame, 2) == request.firstRegister - 1 && Word(frame, 4) == request.count;
-    default:
-      return false;
+    case 3: return frame[2] == 2 * request.count;
+    case 6: return Word(frame, 2) == request.firstRegister - 1 && Word(frame, 4) == request.value;
+    case 16: return Word(frame, 2) == request.firstRegister - 1 && Word(frame, 4) == request.count;
+    default: return false;
   }
 }
 

@@ -8,8 +8,8 @@
 #include <optional>
 #include <vector>
 
-#include "test_support/memory_line/memory_serial_backend.h"
 #include "link/modbus.h"
+#include "test_support/memory_line/memory_serial_backend.h"
 
 namespace orna::fuzz {
 

@@ -6,8 +6,8 @@
 #include <tuple>
 #include <vector>
 
-#include "ui/dialog_template.h"
 #include "test_support/ui_sim/recording_window.h"
+#include "ui/dialog_template.h"
 
 namespace orna::fuzz {
 

@@ -32,7 +32,6 @@ inline constexpr int kRegFirmwareCode = 1134;
 // The family's identification letters in registers 1131 and 1132.
 inline constexpr char kIdentLetters[4] = {'O', 'R', 'N', 'A'};
 
-
 // Port configuration word, registers 1..16.
 inline constexpr std::uint16_t kPortAutoNegotiate = 0x0001;
 inline constexpr std::uint16_t kPort100Mbps = 0x0002;

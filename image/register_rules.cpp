@@ -6,6 +6,7 @@ namespace orna {
 namespace {
 
 // Bits 2, 1, 0 written for each choice.
+// clang-format off
 constexpr std::array<std::uint16_t, kSpeedDuplexChoices> kChoiceBits = {
     kPortAutoNegotiate,                 // Auto-Negotiate
     0,                                  // 10 half
@@ -13,6 +14,7 @@ constexpr std::array<std::uint16_t, kSpeedDuplexChoices> kChoiceBits = {
     kPort100Mbps,                       // 100 half
     kPortFullDuplex | kPort100Mbps,     // 100 full
 };
+// clang-format on
 
 constexpr std::uint16_t kSpeedDuplexMask = kPort100Mbps | kPortFullDuplex;
 

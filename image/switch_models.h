@@ -23,8 +23,8 @@ struct SwitchModel {
   // Ports (from 1) that run at 100 Mbps only: their speed list offers
   // half and full duplex and nothing else.
   std::span<const int> fixedPorts;
-  int trunkGroups;   // groups of four ports, from port 1
-  int signalPorts;   // ports with a twisted-pair signal measurement, from port 1
+  int trunkGroups;  // groups of four ports, from port 1
+  int signalPorts;  // ports with a twisted-pair signal measurement, from port 1
   DialogSet dialogs;
 
   bool IsFixedPort(int port) const;
@@ -37,13 +37,13 @@ inline constexpr std::array<std::uint8_t, 3> kTwelveCodes = {5, 6, 7};
 inline constexpr std::array<int, 2> kTwelveFixedPorts = {11, 12};
 }  // namespace model_data
 
-inline constexpr SwitchModel kSixteenPortModel{
-    "ORNA16", model_data::kSixteenCodes, 15, 16, {}, 4, 16, DialogSet::SixteenPort};
-inline constexpr SwitchModel kTwelvePortModel{
-    "ORNA12", model_data::kTwelveCodes, 7, 12, model_data::kTwelveFixedPorts, 2, 8,
-    DialogSet::TwelvePort};
+inline constexpr SwitchModel kSixteenPortModel{"ORNA16", model_data::kSixteenCodes, 15, 16, {}, 4,
+                                               16,       DialogSet::SixteenPort};
+inline constexpr SwitchModel kTwelvePortModel{"ORNA12", model_data::kTwelveCodes,      7,
+                                              12,       model_data::kTwelveFixedPorts, 2,
+                                              8,        DialogSet::TwelvePort};
 inline constexpr std::array<const SwitchModel*, 2> kSwitchModels = {&kSixteenPortModel,
-                                                                     &kTwelvePortModel};
+                                                                    &kTwelvePortModel};
 
 // The model a code stands for, or nullptr for a code of no known model.
 const SwitchModel* FindSwitchModel(int modelCode);

@@ -36,13 +36,13 @@ std::string Reading(const ReplySummary& reply) {
 }  // namespace
 
 std::string DescribeRequest(const ModbusRequest& request) {
-  const std::string to = " " + std::string(request.function == 3 ? "from " : "to ") +
-                         Unit(request.unit);
+  const std::string to =
+      " " + std::string(request.function == 3 ? "from " : "to ") + Unit(request.unit);
   switch (request.function) {
     case 3: return "read " + Range(request.firstRegister, request.count) + to;
     case 6:
-      return "write " + std::to_string(request.firstRegister) + " := " +
-             std::to_string(request.value) + to;
+      return "write " + std::to_string(request.firstRegister) +
+             " := " + std::to_string(request.value) + to;
     case 16:
       return "write " + Range(request.firstRegister, request.count) + " (" +
              std::to_string(request.count) + " registers)" + to;

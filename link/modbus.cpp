@@ -29,17 +29,15 @@ int ModbusLink::WriteSingleRegister(int reg, std::uint16_t value) {
   return Send({fields_.SlaveAddress, kFunctionWriteSingle, reg, 1, value}, values, "BBWW");
 }
 
-int ModbusLink::WriteMultipleRegisters(int reg, int count,
-                                       std::span<const std::uint16_t> values) {
+int ModbusLink::WriteMultipleRegisters(int reg, int count, std::span<const std::uint16_t> values) {
   // Callers write at most 16; the frame has room for 35 and no more.
   if (count < 1 || count > kMaxWriteMultipleValues ||
       values.size() < static_cast<std::size_t>(count)) {
     return 1;
   }
-  std::vector<std::uint16_t> request = {fields_.SlaveAddress, kFunctionWriteMultiple,
-                                        static_cast<std::uint16_t>(reg - 1),
-                                        static_cast<std::uint16_t>(count),
-                                        static_cast<std::uint16_t>(2 * count)};
+  std::vector<std::uint16_t> request = {
+      fields_.SlaveAddress, kFunctionWriteMultiple, static_cast<std::uint16_t>(reg - 1),
+      static_cast<std::uint16_t>(count), static_cast<std::uint16_t>(2 * count)};
   request.insert(request.end(), values.begin(), values.begin() + count);
   std::string format = "BBWWB";
   format.append(static_cast<std::size_t>(count), 'W');
@@ -146,12 +144,12 @@ bool ModbusLink::CollectReply() {
   if (collected_ < kExceptionReplyLength + kTrailingBytes) return false;
   // Judged afresh, and the last reply's summary left as it was: a verdict
   // kept from the previous transaction must not pass for this one's.
-  ReplySummary kept = std::move(lastReply_);
+  ReplySummary kept = lastReply_;
   lastReply_ = ReplySummary{};
   Judge(collected_);
   const bool answered =
       lastReply_.verdict == ReplyVerdict::Answer || lastReply_.verdict == ReplyVerdict::Exception;
-  lastReply_ = std::move(kept);
+  lastReply_ = kept;
   return answered;
 }
 

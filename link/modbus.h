@@ -27,7 +27,7 @@ enum ReplyCode : int {
   kReplyHandled = 0,
   kReplyUnknownFunction = 1,  // an exception reply to the request
   kReplyTooManyRegisters = 2,
-  kReplyBadFrame = 3,         // bad check, too short, or not the answer to the request
+  kReplyBadFrame = 3,  // bad check, too short, or not the answer to the request
 };
 
 // Where the values of an accepted reply go (the register decoder).
@@ -44,7 +44,7 @@ struct ReplySummary {
   int code = kReplyBadFrame;
   ReplyVerdict verdict = ReplyVerdict::BadFrame;
   int function = 0;
-  int firstRegister = 0;  // function 6/16: echoed address + 1; 3: the first register read
+  int firstRegister = 0;    // function 6/16: echoed address + 1; 3: the first register read
   std::uint16_t value = 0;  // function 6: echoed value; 3 and 16: register count
   // The request the bytes were judged against, if one was outstanding.
   std::optional<ModbusRequest> request;

@@ -22,12 +22,14 @@ int ModbusRequest::ReplyLength() const {
 }
 
 ReplyVerdict ModbusRequest::Judge(std::span<const std::uint8_t> frame) const {
-  if (frame.size() < static_cast<std::size_t>(kExceptionReplyLength)) return ReplyVerdict::NotAnswer;
+  if (frame.size() < static_cast<std::size_t>(kExceptionReplyLength))
+    return ReplyVerdict::NotAnswer;
   // Unit 0 asks whoever is on the line; otherwise only that unit answers.
   if (unit != 0 && frame[0] != unit) return ReplyVerdict::NotAnswer;
   if (frame[1] == (function | kExceptionFlag)) {
-    return frame.size() == static_cast<std::size_t>(kExceptionReplyLength) ? ReplyVerdict::Exception
-                                                                            : ReplyVerdict::NotAnswer;
+    return frame.size() == static_cast<std::size_t>(kExceptionReplyLength)
+               ? ReplyVerdict::Exception
+               : ReplyVerdict::NotAnswer;
   }
   if (frame[1] != function || frame.size() != static_cast<std::size_t>(ReplyLength())) {
     return ReplyVerdict::NotAnswer;
@@ -36,13 +38,14 @@ ReplyVerdict ModbusRequest::Judge(std::span<const std::uint8_t> frame) const {
     case kReadHolding:
       return frame[2] == 2 * count ? ReplyVerdict::Answer : ReplyVerdict::NotAnswer;
     case kWriteSingle:
-      return Word(frame, 2) + 1 == firstRegister && Word(frame, 4) == value ? ReplyVerdict::Answer
-                                                                          : ReplyVerdict::NotAnswer;
+      return Word(frame, 2) + 1 == firstRegister && Word(frame, 4) == value
+                 ? ReplyVerdict::Answer
+                 : ReplyVerdict::NotAnswer;
     case kWriteMultiple:
-      return Word(frame, 2) + 1 == firstRegister && Word(frame, 4) == count ? ReplyVerdict::Answer
-                                                                          : ReplyVerdict::NotAnswer;
-    default:
-      return ReplyVerdict::NotAnswer;
+      return Word(frame, 2) + 1 == firstRegister && Word(frame, 4) == count
+                 ? ReplyVerdict::Answer
+                 : ReplyVerdict::NotAnswer;
+    default: return ReplyVerdict::NotAnswer;
   }
 }
 

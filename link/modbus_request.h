@@ -17,19 +17,19 @@ inline constexpr int kTrailingBytes = 1;
 inline constexpr int kExceptionReplyLength = 5;
 
 enum class ReplyVerdict {
-  Answer,      // the reply to the request, used
-  Exception,   // the switch refused the request: an answer all the same
-  BadFrame,    // too short, or the check failed
-  NotAnswer,   // a good frame that does not answer the request
-  Stray,       // bytes with no request outstanding
+  Answer,     // the reply to the request, used
+  Exception,  // the switch refused the request: an answer all the same
+  BadFrame,   // too short, or the check failed
+  NotAnswer,  // a good frame that does not answer the request
+  Stray,      // bytes with no request outstanding
 };
 
 struct ModbusRequest {
-  std::uint8_t unit = 0;       // 0: whoever answers (the identification read)
-  int function = 0;            // 3, 6 or 16
-  int firstRegister = 0;       // 1-based register number
-  int count = 0;               // registers read or written; 1 for function 6
-  std::uint16_t value = 0;     // function 6: the value written
+  std::uint8_t unit = 0;    // 0: whoever answers (the identification read)
+  int function = 0;         // 3, 6 or 16
+  int firstRegister = 0;    // 1-based register number
+  int count = 0;            // registers read or written; 1 for function 6
+  std::uint16_t value = 0;  // function 6: the value written
 
   // Length of the complete reply without the trailing byte.
   int ReplyLength() const;

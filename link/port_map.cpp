@@ -56,7 +56,8 @@ bool PortMap::ApplyEnvironment(const std::function<const char*(const char*)>& ge
 }
 
 const std::string& PortMap::DevicePath(int portIndex) const {
-  if (portIndex >= kComPortCount) return listed_.at(static_cast<std::size_t>(portIndex - kComPortCount));
+  if (portIndex >= kComPortCount)
+    return listed_.at(static_cast<std::size_t>(portIndex - kComPortCount));
   return paths_.at(static_cast<std::size_t>(portIndex));
 }
 

@@ -22,16 +22,15 @@ constexpr std::chrono::milliseconds kWriteBudget{2000};
 
 void FillOpenFailure(int err, const std::string& device, OpenError& error) {
   switch (err) {
-    case ENOENT: case ENXIO: case ENODEV:
-      error.kind = OpenFailure::NoSuchDevice;
-      break;
-    case EACCES: case EPERM:
+    case ENOENT:
+    case ENXIO:
+    case ENODEV: error.kind = OpenFailure::NoSuchDevice; break;
+    case EACCES:
+    case EPERM:
       error.kind = OpenFailure::PermissionDenied;
       error.detail = DeviceGroupHint(device);
       break;
-    case EBUSY:
-      error.kind = OpenFailure::Busy;
-      break;
+    case EBUSY: error.kind = OpenFailure::Busy; break;
     default:
       error.kind = OpenFailure::Other;
       error.detail = std::string(std::strerror(err)) + ".";

@@ -41,9 +41,12 @@ bool ParseNumber(std::string_view text, int& value) {
 bool ParseParity(std::string_view text, char& parity) {
   if (text.size() != 1) return false;
   switch (text[0]) {
-    case 'n': case 'N': parity = 'n'; return true;
-    case 'e': case 'E': parity = 'E'; return true;
-    case 'o': case 'O': parity = 'O'; return true;
+    case 'n':
+    case 'N': parity = 'n'; return true;
+    case 'e':
+    case 'E': parity = 'E'; return true;
+    case 'o':
+    case 'O': parity = 'O'; return true;
     default: return false;
   }
 }
@@ -51,7 +54,7 @@ bool ParseParity(std::string_view text, char& parity) {
 }  // namespace
 
 std::string BuildModeString(int portIndex, int lineFlags, int baudIndex) {
-  const std::string name = PortMap::PortName(portIndex);
+  std::string name = PortMap::PortName(portIndex);
   if (name.empty()) return name;
   return BuildModeString(std::string_view(name), lineFlags, baudIndex);
 }

@@ -27,9 +27,12 @@ bool SizeFor(int dataBits, tcflag_t& size) {
 
 bool ParityFor(char parity, tcflag_t& flags) {
   switch (parity) {
-    case 'n': case 'N': flags = 0; return true;
-    case 'e': case 'E': flags = PARENB; return true;
-    case 'o': case 'O': flags = PARENB | PARODD; return true;
+    case 'n':
+    case 'N': flags = 0; return true;
+    case 'e':
+    case 'E': flags = PARENB; return true;
+    case 'o':
+    case 'O': flags = PARENB | PARODD; return true;
     default: return false;
   }
 }
@@ -41,8 +44,7 @@ bool ToTermios(const SerialLineSettings& settings, termios& tio) {
   tcflag_t size{};
   tcflag_t parity{};
   if (!SpeedFor(settings.baudRate, speed) || !SizeFor(settings.dataBits, size) ||
-      !ParityFor(settings.parity, parity) ||
-      (settings.stopBits != 1 && settings.stopBits != 2)) {
+      !ParityFor(settings.parity, parity) || (settings.stopBits != 1 && settings.stopBits != 2)) {
     return false;
   }
   termios raw = tio;

@@ -28,7 +28,8 @@ TransactionResult Transact(ModbusLink& link, CSerialPort& port, LineClock& clock
     }
     const int requestBytes = static_cast<int>(link.LastRequest().size());
     const int replyBytes = link.Outstanding()->ReplyLength() + kTrailingBytes;
-    const std::int64_t deadline = clock.NowMs() + LineTimeMs(requestBytes + replyBytes, options.baudRate) +
+    const std::int64_t deadline = clock.NowMs() +
+                                  LineTimeMs(requestBytes + replyBytes, options.baudRate) +
                                   options.replyAllowanceMs;
     bool complete = link.CollectReply();
     for (std::int64_t now = clock.NowMs(); !complete && now < deadline; now = clock.NowMs()) {

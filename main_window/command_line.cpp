@@ -52,7 +52,8 @@ constexpr QtOption kQtOptions[] = {
 
 // How many arguments, from args[i] on, are one of Qt's options: 0 when
 // args[i] is none of them. Qt takes its options with one dash or two.
-std::size_t QtOptionLength(const std::vector<std::string>& args, std::size_t i, std::string& error) {
+std::size_t QtOptionLength(const std::vector<std::string>& args, std::size_t i,
+                           std::string& error) {
   std::string_view arg = args[i];
   if (arg.size() < 2 || arg[0] != '-') return 0;
   arg.remove_prefix(arg[1] == '-' ? 2 : 1);
@@ -74,8 +75,8 @@ std::size_t QtOptionLength(const std::vector<std::string>& args, std::size_t i, 
 }
 
 bool IsNumber(const std::string& text) {
-  return !text.empty() &&
-         std::all_of(text.begin(), text.end(), [](unsigned char c) { return std::isdigit(c) != 0; });
+  return !text.empty() && std::all_of(text.begin(), text.end(),
+                                      [](unsigned char c) { return std::isdigit(c) != 0; });
 }
 
 bool ParseModel(const std::string& model, CommandLine& out, std::string& error) {
@@ -152,10 +153,11 @@ bool ParseCommandLine(const std::vector<std::string>& args, CommandLine& out, st
   return true;
 }
 
-std::optional<EarlyExit> ExitBeforeStart(const std::vector<std::string>& args, const std::string& version,
-                                         CommandLine& out) {
+std::optional<EarlyExit> ExitBeforeStart(const std::vector<std::string>& args,
+                                         const std::string& version, CommandLine& out) {
   std::string error;
-  if (!ParseCommandLine(args, out, error)) return EarlyExit{2, "", "orna-configurator: " + error + "\n"};
+  if (!ParseCommandLine(args, out, error))
+    return EarlyExit{2, "", "orna-configurator: " + error + "\n"};
   if (out.help) return EarlyExit{0, ConfiguratorUsage(), ""};
   if (out.version) return EarlyExit{0, "orna-configurator " + version + "\n", ""};
   return std::nullopt;

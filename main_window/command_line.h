@@ -10,12 +10,12 @@
 namespace orna {
 
 struct CommandLine {
-  PortMap ports;                      // COM1..COM4 after --port and ORNA_COMn
-  bool portGiven = false;             // --port was used at least once
-  std::optional<int> simulateModel;   // --simulate [16|12]
-  bool connect = false;               // --connect
-  std::string configFile;             // a .onc file to open at start-up
-  std::string traceFile;              // --trace FILE, "-" for standard error
+  PortMap ports;                     // COM1..COM4 after --port and ORNA_COMn
+  bool portGiven = false;            // --port was used at least once
+  std::optional<int> simulateModel;  // --simulate [16|12]
+  bool connect = false;              // --connect
+  std::string configFile;            // a .onc file to open at start-up
+  std::string traceFile;             // --trace FILE, "-" for standard error
   bool help = false;
   bool version = false;
 };
@@ -36,7 +36,7 @@ struct EarlyExit {
   std::string out;  // for standard output
   std::string err;  // for standard error
 };
-std::optional<EarlyExit> ExitBeforeStart(const std::vector<std::string>& args, const std::string& version,
-                                         CommandLine& out);
+std::optional<EarlyExit> ExitBeforeStart(const std::vector<std::string>& args,
+                                         const std::string& version, CommandLine& out);
 
 }  // namespace orna

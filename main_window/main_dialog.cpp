@@ -63,7 +63,8 @@ void CMainDlg::OnSelChange(int id) {
 }
 
 void CMainDlg::OnDropDown(int id) {
-  if (id == kComPortList && !ctx_.port.IsOpen()) ctx_.comPortIndex = selector_->Refresh(ctx_.comPortIndex);
+  if (id == kComPortList && !ctx_.port.IsOpen())
+    ctx_.comPortIndex = selector_->Refresh(ctx_.comPortIndex);
 }
 
 void CMainDlg::WatchPorts(bool on) {
@@ -119,7 +120,8 @@ bool CMainDlg::OpenPort(const char* failureText, const char* failureCaption) {
   if (ctx_.port.Open(ctx_.comPortIndex, kLineFlags8N1, ctx_.baudIndex) == 0) {
     // Nothing is listed while the line is in use; the poll has it alone.
     WatchPorts(false);
-    if (!lastPortFile_.empty()) WriteLastPort(lastPortFile_, ctx_.port.Ports().DevicePath(ctx_.comPortIndex));
+    if (!lastPortFile_.empty())
+      WriteLastPort(lastPortFile_, ctx_.port.Ports().DevicePath(ctx_.comPortIndex));
     return true;
   }
   ui::MessageBoxSpec box;

@@ -7,11 +7,11 @@
 #include <optional>
 #include <string>
 
-#include "session/window_decoder.h"
 #include "main_window/config_file_commands.h"
 #include "main_window/port_selector.h"
 #include "main_window/scheduler.h"
 #include "session/app_context.h"
+#include "session/window_decoder.h"
 #include "ui/dialog.h"
 
 namespace orna {

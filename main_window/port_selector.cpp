@@ -9,7 +9,8 @@ PortSelector::PortSelector(ui::Window& window, int listId, PortMap& ports, Liste
     : window_(window), listId_(listId), ports_(ports), lister_(std::move(lister)) {}
 
 int PortSelector::Refresh(int selection) {
-  kept_ = selection >= kComPortCount && selection < ports_.Count() ? ports_.DevicePath(selection) : "";
+  kept_ =
+      selection >= kComPortCount && selection < ports_.Count() ? ports_.DevicePath(selection) : "";
   const int chosen = Fill();
   return selection >= kComPortCount ? chosen : selection;
 }
@@ -30,6 +31,7 @@ int PortSelector::Choose(const std::string& device) {
 int PortSelector::Fill() {
   std::vector<std::string> items;
   std::vector<std::string> paths;
+  items.reserve(kComPortCount);
   for (int i = 0; i < kComPortCount; ++i) {
     items.push_back(PortMap::PortName(i) + " (" + ports_.DevicePath(i) + ")");
   }

@@ -7,9 +7,9 @@
 #include "dialogs/modbus_address_dialog.h"
 #include "dialogs/port_monitor_dialog.h"
 #include "dialogs/qos_dialog.h"
-#include "main_window/dialog_runner.h"
 #include "image/register_map.h"
 #include "image/status_indicators.h"
+#include "main_window/dialog_runner.h"
 #include "resources/main_dialog_ids.h"
 #include "resources/menu_ids.h"
 
@@ -32,7 +32,7 @@ struct Block {
   std::int32_t to;    // PollState while it is outstanding
   int first;
   int count;
-  const char* name;   // for the user, when a download block was not confirmed
+  const char* name;  // for the user, when a download block was not confirmed
 };
 constexpr std::array<Block, 3> kBlocks = {{
     {PollIdle, InitRegs1to16, kRegPortConfigFirst, 16, "port settings (registers 1 to 16)"},
@@ -140,11 +140,12 @@ bool PollScheduler::SendBlock(int timerId) {
     if (timerId == kInitialReadTimer) {
       ctx_.link.ReadHoldingRegisters(block.first, block.count);
     } else {
-      const std::uint16_t* values = block.first == kRegPortConfigFirst ? ctx_.image.PortConfig.data()
-                                    : block.first == kRegRelayControl
-                                        ? ctx_.image.MonitorBlockOut.data()
-                                        : ctx_.image.QosAdvancedBlockOut.data();
-      ctx_.link.WriteMultipleRegisters(block.first, block.count, {values, std::size_t(block.count)});
+      const std::uint16_t* values =
+          block.first == kRegPortConfigFirst ? ctx_.image.PortConfig.data()
+          : block.first == kRegRelayControl  ? ctx_.image.MonitorBlockOut.data()
+                                             : ctx_.image.QosAdvancedBlockOut.data();
+      ctx_.link.WriteMultipleRegisters(block.first, block.count,
+                                       {values, std::size_t(block.count)});
     }
     if (block.from == PollIdle) wnd_.BeginWaitCursor();
     s.PollState = block.to;
@@ -230,9 +231,8 @@ void PollScheduler::AfterIdentification(int replyCode) {
 }
 
 void PollScheduler::RefuseConnection(int replyCode) {
-  const std::string detail =
-      IdentificationFailure(ctx_.port.Ports().DevicePath(ctx_.comPortIndex), replyCode,
-                            ctx_.link.LastReply(), ctx_.image);
+  const std::string detail = IdentificationFailure(ctx_.port.Ports().DevicePath(ctx_.comPortIndex),
+                                                   replyCode, ctx_.link.LastReply(), ctx_.image);
   wnd_.EndWaitCursor();
   wnd_.Enable(kConnectButton, true);
   wnd_.SetText(kConnectButton, "Connect");
@@ -266,7 +266,8 @@ bool PollScheduler::AfterBlock(int timerId, int replyCode) {
     for (const Block& block : kBlocks) {
       if (block.to != s.PollState) continue;
       const ReplySummary& reply = ctx_.link.LastReply();
-      const bool confirmed = replyCode == kReplyHandled && reply.function == kFunctionWriteMultiple &&
+      const bool confirmed = replyCode == kReplyHandled &&
+                             reply.function == kFunctionWriteMultiple &&
                              reply.firstRegister == block.first && reply.value == block.count;
       if (block.from == PollIdle) unconfirmedBlocks_.clear();
       if (!confirmed) unconfirmedBlocks_ += std::string("\n") + block.name;
@@ -399,8 +400,10 @@ void PollScheduler::ShowRelaySettings() {
 void PollScheduler::ShowTrunkLabels(bool enableSet) {
   for (int group = 0; group < 4; ++group) {
     const bool formed = ctx_.image.AdvancedConfig & (1U << (group + 1));
-    if (!formed) wnd_.Enable(kTrunkLabels[group], false);
-    else if (enableSet) wnd_.Enable(kTrunkLabels[group], true);
+    if (!formed)
+      wnd_.Enable(kTrunkLabels[group], false);
+    else if (enableSet)
+      wnd_.Enable(kTrunkLabels[group], true);
   }
 }
 

@@ -54,8 +54,7 @@ std::string IdentificationFailure(const std::string& device, int replyCode,
 
 class PollScheduler {
  public:
-  PollScheduler(AppContext& context, ui::Window& mainWindow)
-      : ctx_(context), wnd_(mainWindow) {}
+  PollScheduler(AppContext& context, ui::Window& mainWindow) : ctx_(context), wnd_(mainWindow) {}
 
   // After the port opened for Connect or Download: reset the state and
   // start the identification timer.

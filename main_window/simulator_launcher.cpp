@@ -32,8 +32,8 @@ void CloseFd(int& fd) {
 }
 
 // Runs in the child between fork and exec: async-signal-safe calls only.
-[[noreturn]] void ExecSimulator(const char* program, char* const argv[], int outputFd, int failureFd,
-                                pid_t parent) {
+[[noreturn]] void ExecSimulator(const char* program, char* const argv[], int outputFd,
+                                int failureFd, pid_t parent) {
   int failure = 0;
   // End with the parent whatever way it ends. If the parent died before
   // this took effect, the child was already handed to another process.
@@ -173,7 +173,8 @@ bool SimulatorLauncher::AwaitDevicePath(std::string& error) {
         deadline - std::chrono::steady_clock::now());
     if (left.count() <= 0 || received.size() > kMaxOutput) {
       Stop();
-      error = "the simulated switch did not report its device within " + DescribeDuration(startTimeout_);
+      error = "the simulated switch did not report its device within " +
+              DescribeDuration(startTimeout_);
       return false;
     }
     pollfd readable{output_, POLLIN, 0};
@@ -228,7 +229,8 @@ std::string FindSimulatorProgram(const std::filesystem::path& besideDir, const c
   while (start <= dirs.size()) {
     const std::size_t end = std::min(dirs.find(':', start), dirs.size());
     const std::filesystem::path dir(dirs.substr(start, end - start));
-    if (dir.is_absolute() && IsExecutableFile(dir / kProgramName)) return (dir / kProgramName).string();
+    if (dir.is_absolute() && IsExecutableFile(dir / kProgramName))
+      return (dir / kProgramName).string();
     start = end + 1;
   }
   return {};
@@ -237,7 +239,8 @@ std::string FindSimulatorProgram(const std::filesystem::path& besideDir, const c
 std::string FindSimulatorProgram() {
   std::error_code ec;
   const auto self = std::filesystem::read_symlink("/proc/self/exe", ec);
-  return FindSimulatorProgram(ec ? std::filesystem::path() : self.parent_path(), std::getenv("PATH"));
+  return FindSimulatorProgram(ec ? std::filesystem::path() : self.parent_path(),
+                              std::getenv("PATH"));
 }
 
 }  // namespace orna

@@ -21,7 +21,8 @@ std::string ModelName(int modelCode) { return std::string(settings::ModelName(mo
 
 std::string ModelWithCode(int modelCode) {
   const std::string name = ModelName(modelCode);
-  return (name.empty() ? "an unknown model" : name) + " (model code " + std::to_string(modelCode) + ")";
+  return (name.empty() ? "an unknown model" : name) + " (model code " + std::to_string(modelCode) +
+         ")";
 }
 
 int CountRegisters(const std::vector<RegisterBlock>& blocks) {
@@ -54,8 +55,8 @@ int RunBackup(const CommandEnv& env) {
         .EndObject();
     env.context.out << json.Text();
   } else {
-    env.context.out << "backed up " << ModelName(image.ModelCode) << " at unit " << int{image.SlaveAddress}
-                    << " on " << line->Where() << " to " << path << "\n";
+    env.context.out << "backed up " << ModelName(image.ModelCode) << " at unit "
+                    << int{image.SlaveAddress} << " on " << line->Where() << " to " << path << "\n";
   }
   return kExitDone;
 }
@@ -71,7 +72,8 @@ int RunRestore(const CommandEnv& env) {
   const SwitchImage& image = line->Image();
   // As the configurator's Download: only into a switch of the file's model.
   if (record.ModelCode != image.ModelCode) {
-    return env.Report({kExitDisagrees, path + " is for " + ModelWithCode(record.ModelCode) + ", but the switch at unit " +
+    return env.Report({kExitDisagrees, path + " is for " + ModelWithCode(record.ModelCode) +
+                                           ", but the switch at unit " +
                                            std::to_string(image.SlaveAddress) + " is " +
                                            ModelWithCode(image.ModelCode) + "; nothing written"});
   }
@@ -81,9 +83,9 @@ int RunRestore(const CommandEnv& env) {
     if (Outcome failed = line->WriteBlock(blocks[done].first, blocks[done].values)) {
       // A write whose answer was lost may have been carried out: from the
       // first write on, the switch may hold a mix of old and new settings.
-      failed->message = "the switch may now hold part of " + path + " and part of its old settings (" +
-                        std::to_string(done) + " of " + std::to_string(blocks.size()) +
-                        " blocks confirmed): " + failed->message;
+      failed->message = "the switch may now hold part of " + path +
+                        " and part of its old settings (" + std::to_string(done) + " of " +
+                        std::to_string(blocks.size()) + " blocks confirmed): " + failed->message;
       return env.Report(*failed);
     }
   }
@@ -94,12 +96,14 @@ int RunRestore(const CommandEnv& env) {
       return env.Report(*failed);
     }
   }
-  const std::vector<Mismatch> mismatches = CompareReadBack(image.ModelCode, blocks, line->Received());
+  const std::vector<Mismatch> mismatches =
+      CompareReadBack(image.ModelCode, blocks, line->Received());
 
   bool saved = false;
   if (mismatches.empty() && env.invocation.save) {
     if (Outcome failed = line->WriteOne(kRegSaveNvm, kSaveCommand)) {
-      failed->message = "the settings were written and read back, but not saved: " + failed->message;
+      failed->message =
+          "the settings were written and read back, but not saved: " + failed->message;
       return env.Report(*failed);
     }
     saved = true;
@@ -115,10 +119,16 @@ int RunRestore(const CommandEnv& env) {
         .Number("registers_written", CountRegisters(blocks));
     json.BeginArray("mismatches");
     for (const Mismatch& mismatch : mismatches) {
-      json.BeginObject().Number("register", mismatch.reg).Number("written", mismatch.written).Number("read", mismatch.read);
+      json.BeginObject()
+          .Number("register", mismatch.reg)
+          .Number("written", mismatch.written)
+          .Number("read", mismatch.read);
       json.BeginArray("settings");
       for (const Mismatch::Change& change : mismatch.changes) {
-        json.BeginObject().String("name", change.name).String("written", change.written).String("read", change.read);
+        json.BeginObject()
+            .String("name", change.name)
+            .String("written", change.written)
+            .String("read", change.read);
         json.EndObject();
       }
       json.EndArray().EndObject();
@@ -130,15 +140,17 @@ int RunRestore(const CommandEnv& env) {
   } else {
     for (const Mismatch& mismatch : mismatches) env.context.out << MismatchLine(mismatch) << "\n";
     if (mismatches.empty()) {
-      env.context.out << "restored " << path << " into " << ModelName(image.ModelCode) << " at unit "
-                      << int{image.SlaveAddress} << " on " << line->Where() << ": " << CountRegisters(blocks)
-                      << " registers written and read back; "
-                      << (saved ? "saved to non-volatile memory" : "not saved (--save saves)") << "\n";
+      env.context.out << "restored " << path << " into " << ModelName(image.ModelCode)
+                      << " at unit " << int{image.SlaveAddress} << " on " << line->Where() << ": "
+                      << CountRegisters(blocks) << " registers written and read back; "
+                      << (saved ? "saved to non-volatile memory" : "not saved (--save saves)")
+                      << "\n";
     }
   }
   if (!mismatches.empty()) {
     const std::size_t n = mismatches.size();
-    return env.Report({kExitDisagrees, std::to_string(n) + (n == 1 ? " register reads" : " registers read") +
+    return env.Report({kExitDisagrees, std::to_string(n) +
+                                           (n == 1 ? " register reads" : " registers read") +
                                            " back differently from " + path +
                                            (env.invocation.save ? "; not saved" : "")});
   }

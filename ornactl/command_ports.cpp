@@ -43,8 +43,8 @@ int RunPorts(const CommandEnv& env) {
   }
   TextTable table;
   for (const SerialPortInfo& port : ports) {
-    std::vector<std::string> cells = {port.path, port.device == port.path ? std::string() : port.device,
-                                      port.Description()};
+    std::vector<std::string> cells = {
+        port.path, port.device == port.path ? std::string() : port.device, port.Description()};
     // No trailing blanks on a line with nothing more to say.
     while (cells.size() > 1 && cells.back().empty()) cells.pop_back();
     table.Row(std::move(cells));

@@ -23,8 +23,10 @@ std::string SwitchText(const SwitchLine& line) {
 
 // The one write of a command: after the stop check, with what it did
 // printed once the switch has echoed it.
-int WriteAndTell(const CommandEnv& env, SwitchLine& line, int reg, std::uint16_t value, const std::string& done) {
-  if (const int signal = env.StopSignal()) return env.ReportStop(signal, "identifying the switch; nothing written");
+int WriteAndTell(const CommandEnv& env, SwitchLine& line, int reg, std::uint16_t value,
+                 const std::string& done) {
+  if (const int signal = env.StopSignal())
+    return env.ReportStop(signal, "identifying the switch; nothing written");
   if (Outcome failed = line.WriteOne(reg, value)) return env.Report(*failed);
   if (env.invocation.json) {
     JsonWriter json;
@@ -45,18 +47,20 @@ int WriteAndTell(const CommandEnv& env, SwitchLine& line, int reg, std::uint16_t
 // Register 132 as the main window writes it: the settings bits as the
 // switch holds them, with `set` and `clear` applied and no command bit but
 // `command`.
-int WriteRelayControl(const CommandEnv& env, std::uint16_t command, std::uint16_t set, std::uint16_t clear,
-                      const std::string& done) {
+int WriteRelayControl(const CommandEnv& env, std::uint16_t command, std::uint16_t set,
+                      std::uint16_t clear, const std::string& done) {
   auto line = env.MakeLine();
   if (Outcome failed = env.Connect(*line, true)) return env.Report(*failed);
   if (Outcome failed = line->Read(kRegRelayControl, 1)) return env.Report(*failed);
   const std::uint16_t held = settings::RegisterOf(line->Received(), kRegRelayControl);
   if (command == kRelayResetRelay && (held & kRelayManualReset) == 0) {
     // The window greys its Reset Relay button unless the relay is reset by hand.
-    return env.Report({kExitDisagrees, "the relay of the " + SwitchText(*line) +
-                                           " resets itself (relay.reset is automatic); nothing written"});
+    return env.Report(
+        {kExitDisagrees, "the relay of the " + SwitchText(*line) +
+                             " resets itself (relay.reset is automatic); nothing written"});
   }
-  const auto value = static_cast<std::uint16_t>(((held & ~kRelayCommandBits & ~clear) | set) | command);
+  const auto value =
+      static_cast<std::uint16_t>(((held & ~kRelayCommandBits & ~clear) | set) | command);
   return WriteAndTell(env, *line, kRegRelayControl, value, done);
 }
 
@@ -65,13 +69,15 @@ int WriteRelayControl(const CommandEnv& env, std::uint16_t command, std::uint16_
 int RunSave(const CommandEnv& env) {
   auto line = env.MakeLine();
   if (Outcome failed = env.Connect(*line, true)) return env.Report(*failed);
-  return WriteAndTell(env, *line, kRegSaveNvm, kCommandValue, "saved the settings to non-volatile memory");
+  return WriteAndTell(env, *line, kRegSaveNvm, kCommandValue,
+                      "saved the settings to non-volatile memory");
 }
 
 int RunFactoryDefaults(const CommandEnv& env) {
   auto line = env.MakeLine();
   if (Outcome failed = env.Connect(*line, true)) return env.Report(*failed);
-  return WriteAndTell(env, *line, kRegFactoryDefaults, kCommandValue, "factory settings put in place");
+  return WriteAndTell(env, *line, kRegFactoryDefaults, kCommandValue,
+                      "factory settings put in place");
 }
 
 int RunClearFaults(const CommandEnv& env) {
@@ -84,7 +90,8 @@ int RunResetRelay(const CommandEnv& env) {
 
 int RunMonitoring(const CommandEnv& env) {
   const bool on = env.invocation.operands[0] == "on";
-  return WriteRelayControl(env, 0, on ? kRelayMonitoringEnabled : 0, on ? 0 : kRelayMonitoringEnabled,
+  return WriteRelayControl(env, 0, on ? kRelayMonitoringEnabled : 0,
+                           on ? 0 : kRelayMonitoringEnabled,
                            on ? "port monitoring on" : "port monitoring off");
 }
 

@@ -56,9 +56,9 @@ int RunScan(const CommandEnv& env) {
   TransactionOptions& transaction = line->Transaction();
   transaction.retries = 0;
   if (!invocation.timeoutGiven) {
-    transaction.replyAllowanceMs =
-        std::max(0, kReplyTickMs - LineTimeMs(kIdentificationRequestBytes + kIdentificationReplyBytes,
-                                              transaction.baudRate));
+    transaction.replyAllowanceMs = std::max(
+        0, kReplyTickMs - LineTimeMs(kIdentificationRequestBytes + kIdentificationReplyBytes,
+                                     transaction.baudRate));
   }
 
   std::vector<Found> found;
@@ -74,7 +74,8 @@ int RunScan(const CommandEnv& env) {
     Found entry{unit, !failed, line->Image().ModelCode, line->Image().FirmwareCode};
     if (failed && failed->exitCode == kExitNoAnswer) {
       // Bytes that never made a reply: two devices at one unit, or noise.
-      if (line->HeardBytes()) env.context.err << "ornactl: unit " << unit << ": " << failed->message << "\n";
+      if (line->HeardBytes())
+        env.context.err << "ornactl: unit " << unit << ": " << failed->message << "\n";
       continue;
     }
     // Any other failure is an answer: something at this unit that is no
@@ -84,9 +85,10 @@ int RunScan(const CommandEnv& env) {
       // Each row as it is found: a scan of a long line takes a while.
       if (found.size() == 1) env.context.out << Row("UNIT", "MODEL", "FIRMWARE");
       env.context.out << Row(std::to_string(unit), ModelCell(entry),
-                             entry.orna ? std::string(FirmwareVersionText(entry.firmwareCode)) + " (firmware code " +
-                                              std::to_string(entry.firmwareCode) + ")"
-                                        : "-")
+                             entry.orna
+                                 ? std::string(FirmwareVersionText(entry.firmwareCode)) +
+                                       " (firmware code " + std::to_string(entry.firmwareCode) + ")"
+                                 : "-")
                       << std::flush;
     }
   }
@@ -105,13 +107,15 @@ int RunScan(const CommandEnv& env) {
       } else {
         json.Null("model");
       }
-      json.OptionalNumber("model_code", entry.orna ? std::optional<long long>(entry.modelCode) : std::nullopt);
+      json.OptionalNumber("model_code",
+                          entry.orna ? std::optional<long long>(entry.modelCode) : std::nullopt);
       if (entry.orna) {
         json.String("firmware", FirmwareVersionText(entry.firmwareCode));
       } else {
         json.Null("firmware");
       }
-      json.OptionalNumber("firmware_code", entry.orna ? std::optional<long long>(entry.firmwareCode) : std::nullopt);
+      json.OptionalNumber("firmware_code",
+                          entry.orna ? std::optional<long long>(entry.firmwareCode) : std::nullopt);
       json.EndObject();
     }
     json.EndArray().EndObject();
@@ -119,9 +123,9 @@ int RunScan(const CommandEnv& env) {
   }
   if (stop.Raised()) return StoppedExitCode(stop);
   if (found.empty()) {
-    return env.Report(Failure{kExitNoAnswer, "no unit from " + std::to_string(invocation.firstUnit) + " to " +
-                                                 std::to_string(invocation.lastUnit) + " answered on " +
-                                                 line->Where()});
+    return env.Report(Failure{
+        kExitNoAnswer, "no unit from " + std::to_string(invocation.firstUnit) + " to " +
+                           std::to_string(invocation.lastUnit) + " answered on " + line->Where()});
   }
   return kExitDone;
 }

@@ -32,19 +32,22 @@ struct Change {
 };
 
 std::vector<Change> ChangesOf(const std::vector<settings::Assignment>& assignments,
-                              const settings::RegisterValues& before, const settings::RegisterValues& after) {
+                              const settings::RegisterValues& before,
+                              const settings::RegisterValues& after) {
   std::vector<Change> changes;
   for (const settings::Assignment& assignment : assignments) {
     const settings::Setting& setting = *assignment.setting;
-    changes.push_back({setting.name, settings::ReadSetting(setting, settings::RegisterOf(before, setting.reg)).word,
-                       settings::ReadSetting(setting, settings::RegisterOf(after, setting.reg)).word});
+    changes.push_back(
+        {setting.name,
+         settings::ReadSetting(setting, settings::RegisterOf(before, setting.reg)).word,
+         settings::ReadSetting(setting, settings::RegisterOf(after, setting.reg)).word});
   }
   return changes;
 }
 
 // What a run did: its changes, then one line on the target.
-void Tell(const CommandEnv& env, const std::string& target, int modelCode, const std::vector<Change>& changes,
-          int writes, bool saved, const std::string& summary) {
+void Tell(const CommandEnv& env, const std::string& target, int modelCode,
+          const std::vector<Change>& changes, int writes, bool saved, const std::string& summary) {
   if (env.invocation.json) {
     JsonWriter json;
     json.BeginObject()
@@ -53,7 +56,11 @@ void Tell(const CommandEnv& env, const std::string& target, int modelCode, const
         .Number("model_code", modelCode);
     json.BeginArray("changes");
     for (const Change& change : changes) {
-      json.BeginObject().String("name", change.name).String("from", change.from).String("to", change.to).EndObject();
+      json.BeginObject()
+          .String("name", change.name)
+          .String("from", change.from)
+          .String("to", change.to)
+          .EndObject();
     }
     json.EndArray().Number("writes", writes).Bool("saved", saved).EndObject();
     env.context.out << json.Text();
@@ -61,7 +68,8 @@ void Tell(const CommandEnv& env, const std::string& target, int modelCode, const
   }
   TextTable table;
   for (const Change& change : changes) {
-    table.Row({change.name, change.from == change.to ? change.to + " (as it was)" : change.from + " -> " + change.to});
+    table.Row({change.name, change.from == change.to ? change.to + " (as it was)"
+                                                     : change.from + " -> " + change.to});
   }
   env.context.out << table.Text() << summary << "\n";
 }
@@ -75,11 +83,13 @@ Outcome RequireWholeReplacement(const std::string& path) {
   struct stat st {};
   if (error || ::stat(file.c_str(), &st) != 0) return std::nullopt;  // the write reports it
   if (st.st_nlink > 1) {
-    return Failure{kExitUsage, "cannot replace " + path + " in one step: it has " + std::to_string(st.st_nlink - 1) +
+    return Failure{kExitUsage, "cannot replace " + path + " in one step: it has " +
+                                   std::to_string(st.st_nlink - 1) +
                                    " other hard link(s); nothing written"};
   }
   if (::access(file.parent_path().c_str(), W_OK | X_OK) != 0) {
-    return Failure{kExitUsage, "cannot replace " + path + " in one step: its folder is not writable; nothing written"};
+    return Failure{kExitUsage, "cannot replace " + path +
+                                   " in one step: its folder is not writable; nothing written"};
   }
   return std::nullopt;
 }
@@ -136,14 +146,16 @@ int SetSwitch(const CommandEnv& env, std::span<const std::string> args) {
   const settings::RegisterValues before = ConfigurationOf(record).registers;
   const settings::RegisterValues after = settings::ApplyAssignments(before, *assignments);
   const std::vector<DialogWrite> writes = DialogWrites(modelCode, before, after);
-  if (auto refusal = DialogRefusal(modelCode, writes)) return env.Report({kExitUsage, *refusal + "; nothing written"});
+  if (auto refusal = DialogRefusal(modelCode, writes))
+    return env.Report({kExitUsage, *refusal + "; nothing written"});
 
   for (std::size_t i = 0; i < writes.size(); ++i) {
     if (const int signal = env.StopSignal()) return env.ReportStop(signal, WritesDone(writes, i));
     const DialogWrite& write = writes[i];
-    Outcome failed = write.first == kRegSlaveAddress ? line->MoveTo(static_cast<std::uint8_t>(write.values[0]))
-                     : write.function == 16       ? line->WriteBlock(write.first, write.values)
-                                                  : line->WriteOne(write.first, write.values[0]);
+    Outcome failed = write.first == kRegSlaveAddress
+                         ? line->MoveTo(static_cast<std::uint8_t>(write.values[0]))
+                     : write.function == 16 ? line->WriteBlock(write.first, write.values)
+                                            : line->WriteOne(write.first, write.values[0]);
     if (failed) {
       failed->message += " (" + WritesDone(writes, i) + ")";
       return env.Report(*failed);
@@ -153,26 +165,31 @@ int SetSwitch(const CommandEnv& env, std::span<const std::string> args) {
   // The proof: what was written reads back, at the address the switch now has.
   const std::vector<RegisterBlock> blocks = BlocksOf(writes);
   for (const RegisterBlock& block : blocks) {
-    if (Outcome failed = line->Read(block.first, static_cast<int>(block.values.size()))) return env.Report(*failed);
+    if (Outcome failed = line->Read(block.first, static_cast<int>(block.values.size())))
+      return env.Report(*failed);
   }
   if (blocks.size() < writes.size()) {
-    if (Outcome failed = line->Read(kRegIdentLetters12, kIdentificationCount)) return env.Report(*failed);
+    if (Outcome failed = line->Read(kRegIdentLetters12, kIdentificationCount))
+      return env.Report(*failed);
   }
   const std::vector<Mismatch> mismatches = CompareReadBack(modelCode, blocks, line->Received());
   if (!mismatches.empty()) {
     for (const Mismatch& mismatch : mismatches) env.context.out << MismatchLine(mismatch) << "\n";
     const std::size_t n = mismatches.size();
-    return env.Report({kExitDisagrees, std::to_string(n) + (n == 1 ? " register reads" : " registers read") +
+    return env.Report({kExitDisagrees, std::to_string(n) +
+                                           (n == 1 ? " register reads" : " registers read") +
                                            " back differently from what was written; not saved"});
   }
 
   bool saved = false;
   if (env.invocation.save) {
     if (const int signal = env.StopSignal()) {
-      return env.ReportStop(signal, "writing and reading back " + std::to_string(writes.size()) + " writes; not saved");
+      return env.ReportStop(signal, "writing and reading back " + std::to_string(writes.size()) +
+                                        " writes; not saved");
     }
     if (Outcome failed = line->WriteOne(kRegSaveNvm, kSaveCommand)) {
-      failed->message = "the settings were written and read back, but not saved: " + failed->message;
+      failed->message =
+          "the settings were written and read back, but not saved: " + failed->message;
       return env.Report(*failed);
     }
     saved = true;
@@ -180,7 +197,8 @@ int SetSwitch(const CommandEnv& env, std::span<const std::string> args) {
   const std::string at = std::string(settings::ModelName(modelCode)) + " at unit " +
                          std::to_string(line->Image().SlaveAddress) + " on " + line->Where();
   std::string summary = writes.empty() ? "no change; nothing written to the " + at
-                                       : std::to_string(writes.size()) + (writes.size() == 1 ? " write" : " writes") +
+                                       : std::to_string(writes.size()) +
+                                             (writes.size() == 1 ? " write" : " writes") +
                                              " to the " + at + ", read back";
   summary += saved ? "; saved to non-volatile memory" : "; not saved (--save saves)";
   Tell(env, std::string(kSwitchTarget), modelCode, ChangesOf(*assignments, before, after),
@@ -191,13 +209,17 @@ int SetSwitch(const CommandEnv& env, std::span<const std::string> args) {
 int ListSettings(const CommandEnv& env) {
   const std::string& name = env.invocation.operands[0];
   const auto modelCode = settings::ModelCodeOfName(name);
-  if (!modelCode) return env.Report({kExitUsage, "no model '" + name + "'; the models are ORNA16 and ORNA12"});
+  if (!modelCode)
+    return env.Report({kExitUsage, "no model '" + name + "'; the models are ORNA16 and ORNA12"});
   const auto& table = settings::SettingsTable(*modelCode);
   if (env.invocation.json) {
     JsonWriter json;
     json.BeginObject().String("model", settings::ModelName(*modelCode)).BeginArray("settings");
     for (const settings::Setting& setting : table) {
-      json.BeginObject().String("name", setting.name).String("dialog", setting.dialog).String("label", setting.label);
+      json.BeginObject()
+          .String("name", setting.name)
+          .String("dialog", setting.dialog)
+          .String("label", setting.label);
       if (setting.kind == settings::SettingKind::Number) {
         json.Number("low", setting.low).Number("high", setting.high);
       } else {
@@ -214,8 +236,9 @@ int ListSettings(const CommandEnv& env) {
   TextTable text;
   for (const settings::Setting& setting : table) {
     // A fixed port is always written as 100 Mbps full duplex with flow control.
-    text.Row({setting.name, setting.fixed ? "fixed at " + settings::ReadSetting(setting, kFixedPortBits).word
-                                          : settings::AcceptedValues(setting)});
+    text.Row({setting.name, setting.fixed
+                                ? "fixed at " + settings::ReadSetting(setting, kFixedPortBits).word
+                                : settings::AcceptedValues(setting)});
   }
   env.context.out << text.Text();
   return kExitDone;

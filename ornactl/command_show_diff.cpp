@@ -15,7 +15,8 @@ namespace {
 constexpr std::string_view kSwitchOperand = "switch";
 
 std::string ModelText(int modelCode) {
-  return std::string(settings::ModelName(modelCode)) + " (model code " + std::to_string(modelCode) + ")";
+  return std::string(settings::ModelName(modelCode)) + " (model code " + std::to_string(modelCode) +
+         ")";
 }
 
 std::string DialogText(const settings::Setting& setting, const settings::Reading& reading) {
@@ -43,8 +44,8 @@ int RunShow(const CommandEnv& env) {
         .Number("firmware_code", record.FirmwareCode);
     json.BeginArray("settings");
     for (const settings::Setting& setting : table) {
-      const settings::Reading reading =
-          settings::ReadSetting(setting, settings::RegisterOf(configuration.registers, setting.reg));
+      const settings::Reading reading = settings::ReadSetting(
+          setting, settings::RegisterOf(configuration.registers, setting.reg));
       json.BeginObject()
           .String("name", setting.name)
           .String("value", reading.word)
@@ -105,7 +106,10 @@ int RunDiff(const CommandEnv& env) {
     json.BeginObject().String("a", nameA).String("b", nameB).Bool("equal", differences.empty());
     json.BeginArray("differences");
     for (const settings::Difference& difference : differences) {
-      json.BeginObject().String("name", difference.name).String("a", difference.a).String("b", difference.b);
+      json.BeginObject()
+          .String("name", difference.name)
+          .String("a", difference.a)
+          .String("b", difference.b);
       json.EndObject();
     }
     json.EndArray().EndObject();

@@ -37,25 +37,28 @@ constexpr const char* kStillOffline =
 std::string Bars(const SignalLevel& level) {
   if (!level.measured) return "-";
   std::string bars(static_cast<std::size_t>(level.bars), level.weak ? '!' : '#');
-  return "[" + bars + std::string(static_cast<std::size_t>(kSignalLevelBars - level.bars), ' ') + "]";
+  return "[" + bars + std::string(static_cast<std::size_t>(kSignalLevelBars - level.bars), ' ') +
+         "]";
 }
 
 std::string SignalText(const SwitchImage& image, const std::string& where) {
   const SwitchModel* model = FindSwitchModel(image.ModelCode);
   const int ports = model->portCount;
-  std::string text = ModelText(image.ModelCode) + ", unit " + std::to_string(image.SlaveAddress) + " on " +
-                     where + ", in offline mode\n";
+  std::string text = ModelText(image.ModelCode) + ", unit " + std::to_string(image.SlaveAddress) +
+                     " on " + where + ", in offline mode\n";
   TextTable table;
   table.Row({"PORT", "LINK", "SIGNAL", "CODE"});
   for (int port = 1; port <= ports; ++port) {
     const SignalLevel level = SignalLevelOf(image.PortStatus[port - 1]);
-    const std::string link = level.link ? ((image.PortStatus[port - 1] & kStatus100Mbps) ? "100Mbps" : "10Mbps")
-                                        : "down";
+    const std::string link =
+        level.link ? ((image.PortStatus[port - 1] & kStatus100Mbps) ? "100Mbps" : "10Mbps")
+                   : "down";
     if (port > model->signalPorts) {
       table.Row({std::to_string(port), link, "not measured on this model", "-"});
       continue;
     }
-    table.Row({std::to_string(port), link, Bars(level), level.measured ? std::to_string(level.code) : "-"});
+    table.Row({std::to_string(port), link, Bars(level),
+               level.measured ? std::to_string(level.code) : "-"});
   }
   return text + table.Text();
 }
@@ -68,10 +71,12 @@ void SignalJson(JsonWriter& json, const SwitchImage& image) {
     const SignalLevel level = SignalLevelOf(word);
     const bool measured = port <= model->signalPorts && level.measured;
     json.BeginObject().Number("port", port).Bool("link", level.link);
-    json.OptionalNumber("speed_mbps",
-                        level.link ? std::optional<long long>((word & kStatus100Mbps) ? 100 : 10) : std::nullopt);
+    json.OptionalNumber(
+        "speed_mbps",
+        level.link ? std::optional<long long>((word & kStatus100Mbps) ? 100 : 10) : std::nullopt);
     json.Bool("measured", measured);
-    json.OptionalNumber("signal_code", measured ? std::optional<long long>(level.code) : std::nullopt);
+    json.OptionalNumber("signal_code",
+                        measured ? std::optional<long long>(level.code) : std::nullopt);
     json.Number("bars", measured ? level.bars : 0);
     json.Bool("weak", measured && level.weak);
     json.EndObject();
@@ -83,13 +88,15 @@ void SignalJson(JsonWriter& json, const SwitchImage& image) {
 Outcome Confirm(const CommandEnv& env) {
   if (env.invocation.yes) return std::nullopt;
   if (env.context.in == nullptr || !env.context.inIsTerminal) {
-    return Failure{kExitUsage, "signal puts the switch into offline mode; with nobody at a terminal to ask, "
-                               "confirm with --yes"};
+    return Failure{kExitUsage,
+                   "signal puts the switch into offline mode; with nobody at a terminal to ask, "
+                   "confirm with --yes"};
   }
   env.context.err << kQuestion << std::flush;
   std::string answer;
   if (!std::getline(*env.context.in, answer)) answer.clear();
-  if (answer == "y" || answer == "Y" || answer == "yes" || answer == "Yes" || answer == "YES") return std::nullopt;
+  if (answer == "y" || answer == "Y" || answer == "yes" || answer == "Yes" || answer == "YES")
+    return std::nullopt;
   return Failure{kExitDisagrees, "not confirmed; the switch was not put into offline mode"};
 }
 
@@ -140,7 +147,8 @@ int RunSignal(const CommandEnv& env) {
   line->Transaction().retries = std::max(line->Transaction().retries, kRestoreRetries);
   if (Outcome restore = line->WriteOne(kRegOfflineMode, kNormalOperation)) {
     if (failed) env.Report(*failed);
-    return env.Report(Failure{restore->exitCode, std::string(kStillOffline) + " (" + restore->message + ")"});
+    return env.Report(
+        Failure{restore->exitCode, std::string(kStillOffline) + " (" + restore->message + ")"});
   }
   if (failed) return env.Report(*failed);
   return stop.Raised() ? StoppedExitCode(stop) : kExitDone;

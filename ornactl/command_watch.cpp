@@ -25,7 +25,8 @@ struct WallTime {
 WallTime Now() {
   const auto now = std::chrono::system_clock::now();
   const std::time_t seconds = std::chrono::system_clock::to_time_t(now);
-  const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(now.time_since_epoch()).count() % 1000;
+  const auto ms =
+      std::chrono::duration_cast<std::chrono::milliseconds>(now.time_since_epoch()).count() % 1000;
   std::tm local{};
   std::tm utc{};
   localtime_r(&seconds, &local);
@@ -47,7 +48,8 @@ bool EndsTheWatch(const Failure& failure) {
 }
 
 std::string SwitchName(const SwitchImage& image) {
-  return std::string(settings::ModelName(image.ModelCode)) + " at unit " + std::to_string(image.SlaveAddress);
+  return std::string(settings::ModelName(image.ModelCode)) + " at unit " +
+         std::to_string(image.SlaveAddress);
 }
 
 class Watch {
@@ -93,7 +95,9 @@ class Watch {
     }
     out.flush();
     ++shown_;
-    if (!answering_) env_.context.err << "ornactl: " << time.clock << " the switch answers again (" << SwitchName(image) << ")\n";
+    if (!answering_)
+      env_.context.err << "ornactl: " << time.clock << " the switch answers again ("
+                       << SwitchName(image) << ")\n";
     answering_ = true;
   }
 
@@ -109,7 +113,8 @@ class Watch {
       env_.context.out << json.Text() << std::flush;
     }
     if (answering_) {
-      env_.context.err << "ornactl: " << time.clock << " the switch stopped answering: " << failure.message << "\n";
+      env_.context.err << "ornactl: " << time.clock
+                       << " the switch stopped answering: " << failure.message << "\n";
       silentSince_ = time.clock;
     }
     answering_ = false;

@@ -29,13 +29,16 @@ Outcome LoadConfigFile(const std::string& path, ConfigFileRecord& record) {
     case ConfigFileStatus::Ok: break;
     case ConfigFileStatus::Corrupted: {
       struct stat st {};
-      const long long size = ::stat(path.c_str(), &st) == 0 ? static_cast<long long>(st.st_size) : -1;
+      const long long size =
+          ::stat(path.c_str(), &st) == 0 ? static_cast<long long>(st.st_size) : -1;
       if (size >= 0 && size < static_cast<long long>(kConfigFileSize)) {
-        return Failure{kExitUsage, path + " is too short for a configuration file: " + std::to_string(size) +
-                                       " bytes of " + std::to_string(kConfigFileSize)};
+        return Failure{kExitUsage,
+                       path + " is too short for a configuration file: " + std::to_string(size) +
+                           " bytes of " + std::to_string(kConfigFileSize)};
       }
-      return Failure{kExitUsage, path + " is not an ORNA configuration file: it does not begin with '" +
-                                     std::string(kConfigFileMagic) + "'"};
+      return Failure{kExitUsage,
+                     path + " is not an ORNA configuration file: it does not begin with '" +
+                         std::string(kConfigFileMagic) + "'"};
     }
     default: return Failure{kExitUsage, WithReason("cannot read " + path, result.reason)};
   }
@@ -43,11 +46,12 @@ Outcome LoadConfigFile(const std::string& path, ConfigFileRecord& record) {
   struct stat st {};
   if (::stat(path.c_str(), &st) == 0 && st.st_size != static_cast<off_t>(kConfigFileSize)) {
     return Failure{kExitUsage, path + " is too long for a configuration file: " +
-                                   std::to_string(static_cast<long long>(st.st_size)) + " bytes, not " +
-                                   std::to_string(kConfigFileSize)};
+                                   std::to_string(static_cast<long long>(st.st_size)) +
+                                   " bytes, not " + std::to_string(kConfigFileSize)};
   }
   if (settings::ModelName(result.record.ModelCode).empty()) {
-    return Failure{kExitUsage, path + " is damaged: its model code " + std::to_string(result.record.ModelCode) +
+    return Failure{kExitUsage, path + " is damaged: its model code " +
+                                   std::to_string(result.record.ModelCode) +
                                    " is neither an ORNA16 nor an ORNA12"};
   }
   record = result.record;
@@ -59,11 +63,13 @@ Outcome SaveConfigFile(const std::string& path, const ConfigFileRecord& record) 
   switch (result.status) {
     case ConfigFileStatus::Ok: return std::nullopt;
     case ConfigFileStatus::SyncFailed:
-      return Failure{kExitUsage, WithReason(path + " was written, but its folder could not be flushed to disk",
-                                            result.reason)};
+      return Failure{kExitUsage,
+                     WithReason(path + " was written, but its folder could not be flushed to disk",
+                                result.reason)};
     case ConfigFileStatus::NotWritable:
     case ConfigFileStatus::NotRegularFile:
-      return Failure{kExitUsage, WithReason("cannot write " + path, result.reason) + "; nothing written"};
+      return Failure{kExitUsage,
+                     WithReason("cannot write " + path, result.reason) + "; nothing written"};
     default:
       return Failure{kExitUsage, WithReason("cannot write " + path, result.reason) +
                                      "; an existing file is left as it was"};
@@ -83,7 +89,8 @@ settings::Configuration ConfigurationOf(const ConfigFileRecord& record) {
   settings::Configuration configuration;
   configuration.modelCode = record.ModelCode;
   settings::RegisterValues& regs = configuration.registers;
-  for (int port = 0; port < kPortCount; ++port) regs[kRegPortConfigFirst + port] = record.PortConfig[port];
+  for (int port = 0; port < kPortCount; ++port)
+    regs[kRegPortConfigFirst + port] = record.PortConfig[port];
   regs[kRegRelayControl] = record.RelayControl;
   regs[kRegRelayActivationTime] = record.RelayActivationTime;
   regs[kRegPortMonitorLow] = record.PortMonitorLow;
@@ -97,9 +104,11 @@ settings::Configuration ConfigurationOf(const ConfigFileRecord& record) {
 void StoreConfiguration(const settings::RegisterValues& registers, ConfigFileRecord& record) {
   auto store = [&registers](int reg, auto& field) {
     const auto it = registers.find(reg);
-    if (it != registers.end()) field = static_cast<std::remove_reference_t<decltype(field)>>(it->second);
+    if (it != registers.end())
+      field = static_cast<std::remove_reference_t<decltype(field)>>(it->second);
   };
-  for (int port = 0; port < kPortCount; ++port) store(kRegPortConfigFirst + port, record.PortConfig[port]);
+  for (int port = 0; port < kPortCount; ++port)
+    store(kRegPortConfigFirst + port, record.PortConfig[port]);
   store(kRegRelayControl, record.RelayControl);
   store(kRegRelayActivationTime, record.RelayActivationTime);
   store(kRegPortMonitorLow, record.PortMonitorLow);
@@ -113,8 +122,8 @@ std::vector<RegisterBlock> BlocksToWrite(const ConfigFileRecord& record) {
   return {
       {kPortBlockFirst, {record.PortConfig.begin(), record.PortConfig.end()}},
       {kMonitorBlockFirst,
-       {static_cast<std::uint16_t>(record.RelayControl & kRelaySettingsBits), record.RelayActivationTime,
-        record.PortMonitorLow, record.PortMonitorHigh}},
+       {static_cast<std::uint16_t>(record.RelayControl & kRelaySettingsBits),
+        record.RelayActivationTime, record.PortMonitorLow, record.PortMonitorHigh}},
       {kQosBlockFirst, {record.QosConfig, record.AdvancedConfig}},
   };
 }

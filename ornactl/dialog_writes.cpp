@@ -15,8 +15,8 @@ constexpr std::string_view kQos = "QoS Settings";
 constexpr std::string_view kModbusAddress = "Modbus Address for Switch";
 constexpr int kMonitorBlockCount = 4;
 
-bool Changed(const settings::RegisterValues& before, const settings::RegisterValues& after, int first,
-             int count) {
+bool Changed(const settings::RegisterValues& before, const settings::RegisterValues& after,
+             int first, int count) {
   for (int reg = first; reg < first + count; ++reg) {
     if (settings::RegisterOf(before, reg) != settings::RegisterOf(after, reg)) return true;
   }
@@ -26,14 +26,16 @@ bool Changed(const settings::RegisterValues& before, const settings::RegisterVal
 // The port words as the Port Parameters dialog sends them: each editable
 // port's low four bits rebuilt from its list choice and box, a fixed
 // port's set to 100 Mbps full duplex with flow control, bits 4..15 kept.
-std::vector<std::uint16_t> PortWords(const SwitchModel& model, const settings::RegisterValues& after) {
+std::vector<std::uint16_t> PortWords(const SwitchModel& model,
+                                     const settings::RegisterValues& after) {
   std::vector<std::uint16_t> words;
   for (int port = 1; port <= model.portCount; ++port) {
     const std::uint16_t word = settings::RegisterOf(after, kRegPortConfigFirst + port - 1);
     if (model.IsFixedPort(port)) {
       words.push_back(static_cast<std::uint16_t>((word & ~kPortLowBits) | kFixedPortBits));
     } else {
-      words.push_back(RewritePortWord(word, SpeedDuplexChoice(word), (word & kPortFlowControl) != 0 ? 1 : 0));
+      words.push_back(
+          RewritePortWord(word, SpeedDuplexChoice(word), (word & kPortFlowControl) != 0 ? 1 : 0));
     }
   }
   return words;
@@ -50,15 +52,20 @@ std::vector<DialogWrite> DialogWrites(int modelCode, const settings::RegisterVal
     writes.push_back({kPortParameters, 16, kRegPortConfigFirst, PortWords(*model, after)});
   }
   if (Changed(before, after, kRegRelayControl, kMonitorBlockCount)) {
-    writes.push_back({kPortMonitor, 16, kRegRelayControl,
-                      {static_cast<std::uint16_t>(settings::RegisterOf(after, kRegRelayControl) & kRelaySettingsBits),
+    writes.push_back({kPortMonitor,
+                      16,
+                      kRegRelayControl,
+                      {static_cast<std::uint16_t>(settings::RegisterOf(after, kRegRelayControl) &
+                                                  kRelaySettingsBits),
                        settings::RegisterOf(after, kRegRelayActivationTime),
                        settings::RegisterOf(after, kRegPortMonitorLow),
                        settings::RegisterOf(after, kRegPortMonitorHigh)}});
   }
-  for (const auto& [reg, dialog] : {std::pair{kRegAdvancedConfig, kAdvanced}, std::pair{kRegQosConfig, kQos},
-                                    std::pair{kRegSlaveAddress, kModbusAddress}}) {
-    if (Changed(before, after, reg, 1)) writes.push_back({dialog, 6, reg, {settings::RegisterOf(after, reg)}});
+  for (const auto& [reg, dialog] :
+       {std::pair{kRegAdvancedConfig, kAdvanced}, std::pair{kRegQosConfig, kQos},
+        std::pair{kRegSlaveAddress, kModbusAddress}}) {
+    if (Changed(before, after, reg, 1))
+      writes.push_back({dialog, 6, reg, {settings::RegisterOf(after, reg)}});
   }
   return writes;
 }

@@ -143,8 +143,8 @@ bool ParseUnitRange(std::string_view text, int& first, int& last) {
   }
   int low = 0;
   int high = 0;
-  if (!ParseNumber(text.substr(0, dash), 1, 247, low) || !ParseNumber(text.substr(dash + 1), 1, 247, high) ||
-      low > high) {
+  if (!ParseNumber(text.substr(0, dash), 1, 247, low) ||
+      !ParseNumber(text.substr(dash + 1), 1, 247, high) || low > high) {
     return false;
   }
   first = low;
@@ -165,8 +165,9 @@ bool CheckSetOperands(const Invocation& in, std::string& error) {
     return false;
   }
   if (in.operands.size() >= 2) return true;
-  error = in.operands.empty() ? "set expects: set TARGET NAME=VALUE... (TARGET a .onc file or 'switch')"
-                              : "set " + in.operands[0] + " needs at least one NAME=VALUE";
+  error = in.operands.empty()
+              ? "set expects: set TARGET NAME=VALUE... (TARGET a .onc file or 'switch')"
+              : "set " + in.operands[0] + " needs at least one NAME=VALUE";
   return false;
 }
 
@@ -202,7 +203,8 @@ bool ParseInvocation(const std::vector<std::string>& args, Invocation& out, std:
       // "--name=value" or "--name value" (and "-p value").
       std::string name = arg;
       std::optional<std::string> inlineValue;
-      if (const auto equals = arg.find('='); arg.rfind("--", 0) == 0 && equals != std::string::npos) {
+      if (const auto equals = arg.find('=');
+          arg.rfind("--", 0) == 0 && equals != std::string::npos) {
         name = arg.substr(0, equals);
         inlineValue = arg.substr(equals + 1);
       }
@@ -311,8 +313,9 @@ bool ParseInvocation(const std::vector<std::string>& args, Invocation& out, std:
   if (info.operands == kOneOrMore) {
     if (!CheckSetOperands(out, error)) return false;
   } else if (static_cast<int>(out.operands.size()) != info.operands) {
-    error = info.operands == 0 ? std::string(info.name) + " takes no arguments, not '" + out.operands.front() + "'"
-                               : std::string(info.name) + " expects: " + info.synopsis;
+    error = info.operands == 0
+                ? std::string(info.name) + " takes no arguments, not '" + out.operands.front() + "'"
+                : std::string(info.name) + " expects: " + info.synopsis;
     return false;
   }
   if (out.save && out.command != Command::Restore && out.command != Command::Set) {

@@ -3,10 +3,10 @@
 #include <csignal>
 #include <optional>
 
+#include "link/frame_trace.h"
 #include "ornactl/commands.h"
 #include "ornactl/exit_codes.h"
 #include "ornactl/stop_request.h"
-#include "link/frame_trace.h"
 
 namespace orna::ctl {
 
@@ -40,8 +40,9 @@ int CommandEnv::StopSignal() const {
 
 int CommandEnv::ReportStop(int signal, const std::string& done) const {
   const char* name = signal == SIGINT ? "SIGINT" : signal == SIGTERM ? "SIGTERM" : nullptr;
-  context.err << "ornactl: stopped by " << (name ? std::string(name) : "signal " + std::to_string(signal))
-              << " after " << done << "\n";
+  context.err << "ornactl: stopped by "
+              << (name ? std::string(name) : "signal " + std::to_string(signal)) << " after "
+              << done << "\n";
   return kExitStoppedBySignal + signal;
 }
 
@@ -53,7 +54,8 @@ int RunOrnactl(const std::vector<std::string>& args, Context& context) {
     return kExitUsage;
   }
   if (invocation.help) {
-    context.out << (invocation.command == Command::None ? Usage() : CommandUsage(invocation.command));
+    context.out << (invocation.command == Command::None ? Usage()
+                                                        : CommandUsage(invocation.command));
     return kExitDone;
   }
   std::unique_ptr<FrameTrace> trace;

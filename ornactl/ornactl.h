@@ -19,8 +19,8 @@ struct Context {
   SerialBackend& backend;
   LineClock& clock;
   std::function<const char*(const char*)> getenv;  // ORNA_COM1..ORNA_COM4
-  std::ostream& out;  // data
-  std::ostream& err;  // one line per message
+  std::ostream& out;                               // data
+  std::ostream& err;                               // one line per message
   std::string deviceRoot = "/";  // where `ports` finds /sys and /dev (a test's own tree)
   // Raised by SIGINT and SIGTERM; none: nothing asks to stop.
   StopRequest* stop = nullptr;

@@ -37,11 +37,12 @@ std::vector<Mismatch> CompareReadBack(int modelCode, const std::vector<RegisterB
 }
 
 std::string MismatchLine(const Mismatch& mismatch) {
-  std::string line = "register " + std::to_string(mismatch.reg) + ": wrote " + Hex4(mismatch.written) +
-                     ", read back " + Hex4(mismatch.read);
+  std::string line = "register " + std::to_string(mismatch.reg) + ": wrote " +
+                     Hex4(mismatch.written) + ", read back " + Hex4(mismatch.read);
   std::string changes;
   for (const Mismatch::Change& change : mismatch.changes) {
-    changes += (changes.empty() ? "" : ", ") + change.name + " " + change.written + " -> " + change.read;
+    changes +=
+        (changes.empty() ? "" : ", ") + change.name + " " + change.written + " -> " + change.read;
   }
   return line + " (" + (changes.empty() ? std::string("bits no setting names") : changes) + ")";
 }

@@ -29,7 +29,9 @@ std::vector<int> FaultyPorts(const SwitchImage& image) {
   return faulty;
 }
 
-bool TrunkActive(const SwitchImage& image, int group) { return (image.TrunkStatus & (1U << (group - 1))) != 0; }
+bool TrunkActive(const SwitchImage& image, int group) {
+  return (image.TrunkStatus & (1U << (group - 1))) != 0;
+}
 
 }  // namespace
 
@@ -68,8 +70,9 @@ void StatusJson(JsonWriter& json, const SwitchImage& image) {
     json.BeginObject();
     json.Number("port", port);
     json.Bool("link", link);
-    json.OptionalNumber("speed_mbps",
-                        link ? std::optional<long long>((word & kStatus100Mbps) ? 100 : 10) : std::nullopt);
+    json.OptionalNumber(
+        "speed_mbps",
+        link ? std::optional<long long>((word & kStatus100Mbps) ? 100 : 10) : std::nullopt);
     if (link) {
       json.String("duplex", (word & kStatusFullDuplex) ? "full" : "half");
     } else {

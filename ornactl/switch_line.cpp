@@ -60,7 +60,8 @@ std::string SwitchLine::UnitText() const {
 Outcome SwitchLine::Open() {
   const int index = ComIndex(options_.port);
   if (index == -2) {
-    return Failure{kExitUsage, "unknown port '" + options_.port + "'; use COM1 to COM4 or a device path"};
+    return Failure{kExitUsage,
+                   "unknown port '" + options_.port + "'; use COM1 to COM4 or a device path"};
   }
   devicePathGiven_ = index < 0;
   portIndex_ = devicePathGiven_ ? 0 : index;
@@ -98,14 +99,17 @@ Outcome SwitchLine::Transact(const std::string& what, const std::function<int()>
         return sent;
       },
       *this, options_.transaction);
-  const std::string tries = std::to_string(result.attempts) + (result.attempts == 1 ? " attempt" : " attempts");
+  const std::string tries =
+      std::to_string(result.attempts) + (result.attempts == 1 ? " attempt" : " attempts");
   deviceGone_ = result.outcome == TransactionOutcome::NotSent;
   switch (result.outcome) {
     case TransactionOutcome::Answered: return std::nullopt;
     case TransactionOutcome::Refused:
-      return Failure{kExitDisagrees, "the switch (" + unit + ") refused " + what + " with an exception reply"};
+      return Failure{kExitDisagrees,
+                     "the switch (" + unit + ") refused " + what + " with an exception reply"};
     case TransactionOutcome::NotSent:
-      return Failure{kExitNoAnswer, "could not send " + what + " on " + Where() + ": the device is gone"};
+      return Failure{kExitNoAnswer,
+                     "could not send " + what + " on " + Where() + ": the device is gone"};
     case TransactionOutcome::NoAnswer: break;
   }
   if (result.reply.verdict == ReplyVerdict::NotAnswer) {
@@ -113,11 +117,13 @@ Outcome SwitchLine::Transact(const std::string& what, const std::function<int()>
                                       ") after " + tries + ": another master or unit on the line?"};
   }
   if (backend_.Count() > 0) {
-    return Failure{kExitNoAnswer, "no valid reply to " + what + " on " + Where() + " (" + unit + ") after " +
-                                      tries + ": the bytes that came fail the check (noise, or another device or speed)"};
+    return Failure{kExitNoAnswer,
+                   "no valid reply to " + what + " on " + Where() + " (" + unit + ") after " +
+                       tries +
+                       ": the bytes that came fail the check (noise, or another device or speed)"};
   }
-  return Failure{kExitNoAnswer, "no answer to " + what + " on " + Where() + " (" + unit + ") after " + tries +
-                                    ": is the switch connected and powered?"};
+  return Failure{kExitNoAnswer, "no answer to " + what + " on " + Where() + " (" + unit +
+                                    ") after " + tries + ": is the switch connected and powered?"};
 }
 
 Outcome SwitchLine::Identify() {
@@ -131,14 +137,17 @@ Outcome SwitchLine::Identify() {
     return failed;
   }
   if (image_.SwitchIdentified != 1) {
-    return Failure{kExitDisagrees, "Could not confirm that the attached device is an ORNA switch (" + Where() + ")"};
+    return Failure{
+        kExitDisagrees,
+        "Could not confirm that the attached device is an ORNA switch (" + Where() + ")"};
   }
   return std::nullopt;
 }
 
 Outcome SwitchLine::RequireKnownModel() const {
   if (!settings::ModelName(image_.ModelCode).empty()) return std::nullopt;
-  return Failure{kExitDisagrees, "the switch reports model code " + std::to_string(image_.ModelCode) +
+  return Failure{kExitDisagrees, "the switch reports model code " +
+                                     std::to_string(image_.ModelCode) +
                                      ", which is neither an ORNA16 nor an ORNA12"};
 }
 
@@ -149,8 +158,9 @@ Outcome SwitchLine::Read(int reg, int count) {
 
 Outcome SwitchLine::WriteBlock(int reg, std::span<const std::uint16_t> values) {
   const int count = static_cast<int>(values.size());
-  return Transact("the write of " + Range(reg, count),
-                  [this, reg, count, values] { return link_.WriteMultipleRegisters(reg, count, values); });
+  return Transact("the write of " + Range(reg, count), [this, reg, count, values] {
+    return link_.WriteMultipleRegisters(reg, count, values);
+  });
 }
 
 Outcome SwitchLine::WriteOne(int reg, std::uint16_t value) {
@@ -163,8 +173,8 @@ Outcome SwitchLine::MoveTo(std::uint8_t address) {
   image_.RequestedSlaveAddress = address;
   if (Outcome failed = WriteOne(kRegSlaveAddress, address)) return failed;
   if (image_.SlaveAddress != address) {
-    return Failure{kExitDisagrees, "the switch acknowledged the new address " + std::to_string(address) +
-                                       " with another one"};
+    return Failure{kExitDisagrees, "the switch acknowledged the new address " +
+                                       std::to_string(address) + " with another one"};
   }
   return std::nullopt;
 }

@@ -28,7 +28,7 @@ struct Failure {
 using Outcome = std::optional<Failure>;
 
 struct LineOptions {
-  PortMap ports;           // COM1..COM4 as the environment maps them
+  PortMap ports;              // COM1..COM4 as the environment maps them
   std::string port = "COM1";  // COMn or a device path
   std::optional<int> unit;    // none: whoever answers the identification
   TransactionOptions transaction;
@@ -40,11 +40,15 @@ struct LineOptions {
 class CountingBackend final : public SerialBackend {
  public:
   explicit CountingBackend(SerialBackend& inner) : inner_(inner) {}
-  bool Open(const std::string& device, OpenError& error) override { return inner_.Open(device, error); }
+  bool Open(const std::string& device, OpenError& error) override {
+    return inner_.Open(device, error);
+  }
   bool Apply(const SerialLineSettings& settings) override { return inner_.Apply(settings); }
   int BytesWaiting() override { return inner_.BytesWaiting(); }
   int ReadByte() override;
-  bool Write(const std::uint8_t* data, std::size_t length) override { return inner_.Write(data, length); }
+  bool Write(const std::uint8_t* data, std::size_t length) override {
+    return inner_.Write(data, length);
+  }
   bool WaitForInput(int timeoutMs) override { return inner_.WaitForInput(timeoutMs); }
   void Close() override { inner_.Close(); }
 

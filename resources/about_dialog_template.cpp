@@ -14,6 +14,7 @@ const ui::DialogTemplate& AboutDialogTemplate() {
       .height = 74,
       .fontName = "MS Sans Serif",
       .fontPoints = 8,
+      // clang-format off
       .controls = {
           {.id = -1, .kind = ControlKind::Icon, .text = "", .rect = {12, 12, 21, 20},
            .bitmap = kProgramIcon},
@@ -26,6 +27,7 @@ const ui::DialogTemplate& AboutDialogTemplate() {
           {.id = ui::IDOK, .kind = ControlKind::DefaultButton, .text = "OK",
            .rect = {62, 50, 50, 14}},
       },
+      // clang-format on
   };
   return kTemplate;
 }

@@ -14,6 +14,7 @@ const ui::DialogTemplate& Advanced12DialogTemplate() {
       .height = 154,
       .fontName = "MS Sans Serif",
       .fontPoints = 8,
+      // clang-format off
       .controls = {
           {.id = -1, .kind = ControlKind::GroupBox, .text = "Enable Port Trunking",
            .rect = {7, 7, 122, 48}},
@@ -47,6 +48,7 @@ const ui::DialogTemplate& Advanced12DialogTemplate() {
           {.id = ui::IDCANCEL, .kind = ControlKind::PushButton, .text = "Cancel",
            .rect = {136, 133, 50, 14}},
       },
+      // clang-format on
   };
   return kTemplate;
 }

@@ -14,6 +14,7 @@ const ui::DialogTemplate& AdvancedDialogTemplate() {
       .height = 178,
       .fontName = "MS Sans Serif",
       .fontPoints = 8,
+      // clang-format off
       .controls = {
           {.id = -1, .kind = ControlKind::GroupBox, .text = "Enable Port Trunking",
            .rect = {7, 7, 122, 72}},
@@ -53,6 +54,7 @@ const ui::DialogTemplate& AdvancedDialogTemplate() {
           {.id = ui::IDCANCEL, .kind = ControlKind::PushButton, .text = "Cancel",
            .rect = {136, 157, 50, 14}},
       },
+      // clang-format on
   };
   return kTemplate;
 }

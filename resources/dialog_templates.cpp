@@ -5,6 +5,7 @@ namespace orna::ui {
 const DialogTemplate* FindDialogTemplate(int id) {
   using Accessor = const DialogTemplate& (*)();
   // One line per dialog.
+  // clang-format off
   static constexpr Accessor kTemplates[] = {
       &resources::AboutDialogTemplate,
       &resources::AdvancedDialogTemplate,
@@ -17,6 +18,7 @@ const DialogTemplate* FindDialogTemplate(int id) {
       &resources::QosDialogTemplate,
       &resources::SignalStrengthDialogTemplate,
   };
+  // clang-format on
   for (const Accessor accessor : kTemplates) {
     const DialogTemplate& found = accessor();
     if (found.id == id) return &found;

@@ -2,10 +2,10 @@
 #include <string_view>
 
 #include "image/status_indicators.h"
-#include "resources/port_labels.h"
 #include "resources/dialog_templates.h"
 #include "resources/main_dialog_ids.h"
 #include "resources/menu_ids.h"
+#include "resources/port_labels.h"
 #include "ui/window.h"
 
 namespace orna::resources {
@@ -37,7 +37,6 @@ constexpr std::array<PortGroup, 4> kGroups = {{
      "Trunk Group 4 (Ports 13-16)"},
 }};
 static_assert(kGroups.size() * kPortsPerGroup == kPortCount);
-
 
 // Only the last group's port labels are addressed, in reverse order.
 constexpr std::array<int, kPortsPerGroup> kLastGroupPortLabels = {kPortLabel13, kPortLabel14,
@@ -71,37 +70,55 @@ constexpr std::string_view kFaultCellTip =
     "Plain: no fault reported since the last Clear Faults.";
 
 ControlTemplate Lamp(int id, int x, int y, std::string_view tip) {
-  return {.id = id, .kind = ControlKind::Picture, .text = "", .rect = {x, y, 11, 10},
-          .bitmap = kBitmapLampBlack, .tip = tip};
+  return {.id = id,
+          .kind = ControlKind::Picture,
+          .text = "",
+          .rect = {x, y, 11, 10},
+          .bitmap = kBitmapLampBlack,
+          .tip = tip};
 }
 
 void AddGroup(std::vector<ControlTemplate>& out, const PortGroup& group, int groupIndex) {
   const int gx = group.x;
   const int gy = group.y;
-  out.push_back({.id = group.id, .kind = ControlKind::GroupBox, .text = group.caption,
+  out.push_back({.id = group.id,
+                 .kind = ControlKind::GroupBox,
+                 .text = group.caption,
                  .rect = {gx, gy, 143, 87}});
   // Header of the fault cells, centred over them.
-  out.push_back({.id = group.faultLabelId, .kind = ControlKind::CentredLabel, .text = "Fault",
+  out.push_back({.id = group.faultLabelId,
+                 .kind = ControlKind::CentredLabel,
+                 .text = "Fault",
                  .rect = {gx + kFaultX - 5, gy + 7, 21, 8}});
   for (int row = 0; row < kPortsPerGroup; ++row) {
     const int port = groupIndex * kPortsPerGroup + row;
     const PortIndicatorIds& ids = kPortIndicators[port];
     const int y = gy + kFirstRowY + row * kRowPitch;
     out.push_back(Lamp(ids.lamp, gx + kLampX, y, kPortLampTip));
-    out.push_back({.id = PortLabelId(port), .kind = ControlKind::Label, .text = kPortLabels[port],
+    out.push_back({.id = PortLabelId(port),
+                   .kind = ControlKind::Label,
+                   .text = kPortLabels[port],
                    .rect = {gx + kNameX, y + 1, 28, 8}});
-    out.push_back({.id = ids.statusText, .kind = ControlKind::CentredLabel, .text = "",
+    out.push_back({.id = ids.statusText,
+                   .kind = ControlKind::CentredLabel,
+                   .text = "",
                    .rect = {gx + kStatusX, y, 70, 10}});
-    out.push_back({.id = ids.faultCell, .kind = ControlKind::CentredLabel, .text = "",
-                   .rect = {gx + kFaultX, y, 11, 10}, .tip = kFaultCellTip});
+    out.push_back({.id = ids.faultCell,
+                   .kind = ControlKind::CentredLabel,
+                   .text = "",
+                   .rect = {gx + kFaultX, y, 11, 10},
+                   .tip = kFaultCellTip});
   }
   const int trunkY = gy + kFirstRowY + kPortsPerGroup * kRowPitch;
   out.push_back(Lamp(kTrunkLamps[groupIndex], gx + kLampX, trunkY, kTrunkLampTip));
-  out.push_back({.id = kTrunkLabels[groupIndex], .kind = ControlKind::Label,
-                 .text = group.trunkText, .rect = {gx + kNameX, trunkY + 1, 112, 8}});
+  out.push_back({.id = kTrunkLabels[groupIndex],
+                 .kind = ControlKind::Label,
+                 .text = group.trunkText,
+                 .rect = {gx + kNameX, trunkY + 1, 112, 8}});
 }
 
 std::vector<ControlTemplate> MainControls() {
+  // clang-format off
   std::vector<ControlTemplate> controls = {
       {.id = -1, .kind = ControlKind::Label, .text = "Select COM Port", .rect = {52, 11, 58, 8}},
       // Height includes the dropped-down list, as with any drop list.
@@ -110,8 +127,10 @@ std::vector<ControlTemplate> MainControls() {
       {.id = kConnectButton, .kind = ControlKind::PushButton, .text = "Connect",
        .rect = {156, 9, 40, 14}},
   };
+  // clang-format on
   for (int i = 0; i < static_cast<int>(kGroups.size()); ++i) AddGroup(controls, kGroups[i], i);
 
+  // clang-format off
   const std::vector<ControlTemplate> bottom = {
       {.id = -1, .kind = ControlKind::Label, .text = "Port Monitoring", .rect = {23, 229, 58, 8}},
       {.id = kMonitoringEnabledRadio, .kind = ControlKind::RadioButton, .text = "Enabled",
@@ -134,6 +153,7 @@ std::vector<ControlTemplate> MainControls() {
       {.id = ui::IDCANCEL, .kind = ControlKind::PushButton, .text = "Cancel",
        .rect = {210, 263, 50, 14}, .hidden = true},
   };
+  // clang-format on
   controls.insert(controls.end(), bottom.begin(), bottom.end());
   return controls;
 }

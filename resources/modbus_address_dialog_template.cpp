@@ -14,6 +14,7 @@ const ui::DialogTemplate& ModbusAddressDialogTemplate() {
       .height = 95,
       .fontName = "MS Sans Serif",
       .fontPoints = 8,
+      // clang-format off
       .controls = {
           {.id = -1, .kind = ControlKind::Label, .text = "Modbus Slave Address",
            .rect = {18, 22, 80, 8}},
@@ -26,6 +27,7 @@ const ui::DialogTemplate& ModbusAddressDialogTemplate() {
           {.id = ui::IDCANCEL, .kind = ControlKind::PushButton, .text = "Cancel",
            .rect = {101, 66, 50, 14}},
       },
+      // clang-format on
   };
   return kTemplate;
 }

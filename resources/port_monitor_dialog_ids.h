@@ -9,6 +9,7 @@ namespace orna::resources {
 inline constexpr int kPortMonitorDialog = 138;
 
 // The monitor-choice list of port p (1..16) is control 1059 + p.
+// clang-format off
 inline constexpr std::array<int, 16> kPortMonitorLists = {
     1060, 1061, 1062, 1063, 1064, 1065, 1066, 1067,
     1068, 1069, 1070, 1071, 1072, 1073, 1074, 1075};
@@ -25,3 +26,4 @@ inline constexpr int kMonitoringOnRadio = 1185;
 inline constexpr int kMonitoringOffRadio = 1186;
 
 }  // namespace orna::resources
+// clang-format on

@@ -13,7 +13,6 @@ namespace {
 using ui::ControlKind;
 using ui::ControlTemplate;
 
-
 // Four columns of four ports, each a label beside its list.
 constexpr int kColumnLeft = 17;
 constexpr int kColumnPitch = 103;
@@ -21,21 +20,29 @@ constexpr int kRowTop = 24;
 constexpr int kRowPitch = 20;
 
 std::vector<ControlTemplate> Controls() {
+  // clang-format off
   std::vector<ControlTemplate> controls = {
       {.id = -1, .kind = ControlKind::GroupBox, .text = "Fault Relay Activation...",
        .rect = {7, 7, 423, 100}},
   };
+  // clang-format on
   const std::vector<std::string_view> entries(kMonitorChoiceTexts.begin(),
                                               kMonitorChoiceTexts.end());
   for (int port = 0; port < 16; ++port) {
     const int x = kColumnLeft + (port / 4) * kColumnPitch;
     const int y = kRowTop + (port % 4) * kRowPitch;
-    controls.push_back({.id = -1, .kind = ControlKind::Label, .text = kPortLabels[port],
+    controls.push_back({.id = -1,
+                        .kind = ControlKind::Label,
+                        .text = kPortLabels[port],
                         .rect = {x, y + 2, 28, 8}});
     // Height includes the dropped-down list.
-    controls.push_back({.id = kPortMonitorLists[port], .kind = ControlKind::DropList, .text = "",
-                        .rect = {x + 30, y, 60, 50}, .items = entries});
+    controls.push_back({.id = kPortMonitorLists[port],
+                        .kind = ControlKind::DropList,
+                        .text = "",
+                        .rect = {x + 30, y, 60, 50},
+                        .items = entries});
   }
+  // clang-format off
   const std::vector<ControlTemplate> settings = {
       {.id = -1, .kind = ControlKind::GroupBox, .text = "Fault Relay Settings",
        .rect = {7, 113, 423, 86}},
@@ -66,6 +73,7 @@ std::vector<ControlTemplate> Controls() {
       {.id = ui::IDCANCEL, .kind = ControlKind::PushButton, .text = "Cancel",
        .rect = {237, 208, 50, 14}},
   };
+  // clang-format on
   controls.insert(controls.end(), settings.begin(), settings.end());
   return controls;
 }

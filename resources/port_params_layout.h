@@ -14,7 +14,7 @@ namespace orna::resources {
 struct PortRowLook {
   PortRowIds ids;
   std::vector<std::string_view> items;
-  bool disabled = false;       // list and box created greyed
+  bool disabled = false;  // list and box created greyed
   int labelId = -1;
   bool labelDisabled = false;
 };

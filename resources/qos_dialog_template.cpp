@@ -14,6 +14,7 @@ const ui::DialogTemplate& QosDialogTemplate() {
       .height = 185,
       .fontName = "MS Sans Serif",
       .fontPoints = 8,
+      // clang-format off
       .controls = {
           {.id = -1, .kind = ControlKind::GroupBox, .text = "Port Based Priority QoS",
            .rect = {7, 7, 146, 76}},
@@ -64,6 +65,7 @@ const ui::DialogTemplate& QosDialogTemplate() {
           {.id = ui::IDCANCEL, .kind = ControlKind::PushButton, .text = "Cancel",
            .rect = {166, 165, 50, 14}},
       },
+      // clang-format on
   };
   return kTemplate;
 }

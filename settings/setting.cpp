@@ -54,7 +54,8 @@ std::optional<SettingValue> ParseSetting(const Setting& setting, std::string_vie
     const auto [end, ec] = std::from_chars(word.data(), word.data() + word.size(), number);
     if (word.empty() || ec != std::errc{} || end != word.data() + word.size() ||
         number < setting.low || number > setting.high) {
-      error = setting.name + " takes " + AcceptedValues(setting) + ", not '" + std::string(word) + "'";
+      error =
+          setting.name + " takes " + AcceptedValues(setting) + ", not '" + std::string(word) + "'";
       return std::nullopt;
     }
     return SettingValue{static_cast<std::uint16_t>(number << Shift(setting.mask)), setting.mask};

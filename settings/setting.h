@@ -30,8 +30,8 @@ struct Choice {
 };
 
 struct Setting {
-  std::string name;    // "port3.speed"
-  std::string label;   // "Port 3", "Reset Method"
+  std::string name;         // "port3.speed"
+  std::string label;        // "Port 3", "Reset Method"
   std::string_view dialog;  // the caption of the dialog that shows it
   int reg = 0;              // 1-based register number
   std::uint16_t mask = 0;   // the register bits it occupies
@@ -39,7 +39,7 @@ struct Setting {
   std::vector<Choice> choices;  // Choice
   int low = 0;                  // Number: the accepted range
   int high = 0;
-  std::string_view unit;        // Number: "secs", or empty
+  std::string_view unit;  // Number: "secs", or empty
   // Shown, but no choice of the user's reaches the switch: the 12-port
   // model's ports 11 and 12 are always written as 100 Mbps full duplex
   // with flow control.
@@ -47,9 +47,9 @@ struct Setting {
 };
 
 struct Reading {
-  std::string word;  // a choice's word, a number, or "other:0xN" for bits no choice stands for
-  std::string text;  // the dialog's words
-  bool known = true; // false for "other:..."
+  std::string word;   // a choice's word, a number, or "other:0xN" for bits no choice stands for
+  std::string text;   // the dialog's words
+  bool known = true;  // false for "other:..."
 };
 
 // How the setting reads in a register holding `value`.

@@ -44,7 +44,8 @@ std::string ModelWord(int modelCode) { return "the " + std::string(ModelName(mod
 
 }  // namespace
 
-std::optional<std::vector<Assignment>> ParseAssignments(int modelCode, std::span<const std::string> args,
+std::optional<std::vector<Assignment>> ParseAssignments(int modelCode,
+                                                        std::span<const std::string> args,
                                                         std::string& error) {
   std::vector<Assignment> assignments;
   std::set<std::string> given;
@@ -58,7 +59,8 @@ std::optional<std::vector<Assignment>> ParseAssignments(int modelCode, std::span
     const std::string word = arg.substr(equals + 1);
     const Setting* setting = FindSetting(modelCode, name);
     if (setting == nullptr) {
-      error = ModelWord(modelCode) + " has no setting '" + name + "'; it has " + SettableNames(modelCode);
+      error = ModelWord(modelCode) + " has no setting '" + name + "'; it has " +
+              SettableNames(modelCode);
       return std::nullopt;
     }
     if (setting->fixed) {
@@ -77,7 +79,8 @@ std::optional<std::vector<Assignment>> ParseAssignments(int modelCode, std::span
   return assignments;
 }
 
-RegisterValues ApplyAssignments(RegisterValues registers, const std::vector<Assignment>& assignments) {
+RegisterValues ApplyAssignments(RegisterValues registers,
+                                const std::vector<Assignment>& assignments) {
   for (const Assignment& assignment : assignments) {
     std::uint16_t& value = registers[assignment.setting->reg];
     value = ApplySetting(value, assignment.value);

@@ -24,12 +24,14 @@ struct Assignment {
 // reason in `error`, when an argument has no '=', names no setting of the
 // model, names a fixed one, gives a value the setting does not take, or
 // names a setting given already; the reason lists what would be accepted.
-std::optional<std::vector<Assignment>> ParseAssignments(int modelCode, std::span<const std::string> args,
+std::optional<std::vector<Assignment>> ParseAssignments(int modelCode,
+                                                        std::span<const std::string> args,
                                                         std::string& error);
 
 // The registers with every assignment made; bits no assignment names are
 // left as they were.
-RegisterValues ApplyAssignments(RegisterValues registers, const std::vector<Assignment>& assignments);
+RegisterValues ApplyAssignments(RegisterValues registers,
+                                const std::vector<Assignment>& assignments);
 
 // The names that can be set on the model, port names folded:
 // "port<1-16>.speed, port<1-16>.flow-control, ..., address".

@@ -54,7 +54,8 @@ std::vector<Difference> CompareConfigurations(const Configuration& a, const Conf
     const std::uint16_t bitsA = RegisterOf(a.registers, reg) & unnamed;
     const std::uint16_t bitsB = RegisterOf(b.registers, reg) & unnamed;
     if (bitsA != bitsB) {
-      differences.push_back({"register" + std::to_string(reg) + ".other-bits", Hex4(bitsA), Hex4(bitsB)});
+      differences.push_back(
+          {"register" + std::to_string(reg) + ".other-bits", Hex4(bitsA), Hex4(bitsB)});
     }
   }
   return differences;

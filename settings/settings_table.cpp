@@ -42,12 +42,13 @@ constexpr int kLongestRelayTime = 999;
 
 std::vector<Choice> SpeedChoices() {
   std::vector<Choice> choices;
-  constexpr std::string_view kWords[kSpeedDuplexChoices] = {"auto", "10-half", "10-full", "100-half",
-                                                            "100-full"};
+  constexpr std::string_view kWords[kSpeedDuplexChoices] = {"auto", "10-half", "10-full",
+                                                            "100-half", "100-full"};
   for (int choice = 0; choice < kSpeedDuplexChoices; ++choice) {
     // Bit 0 alone means auto-negotiation, whatever bits 1 and 2 hold.
     const std::uint16_t match = choice == 0 ? kPortAutoNegotiate : kSpeedBits;
-    choices.push_back({kWords[choice], kSpeedDuplexTexts[choice], SpeedDuplexBits(choice), match, 0});
+    choices.push_back(
+        {kWords[choice], kSpeedDuplexTexts[choice], SpeedDuplexBits(choice), match, 0});
   }
   return choices;
 }
@@ -55,8 +56,9 @@ std::vector<Choice> SpeedChoices() {
 // Ports 11 and 12 of the 12-port model know only these two; bit 0 is not
 // looked at.
 std::vector<Choice> FixedSpeedChoices() {
-  return {{"100-half", kFixedPortSpeedTexts[0], kPort100Mbps, kSpeedDuplexBits, 0},
-          {"100-full", kFixedPortSpeedTexts[1], kPort100Mbps | kPortFullDuplex, kSpeedDuplexBits, 0}};
+  return {
+      {"100-half", kFixedPortSpeedTexts[0], kPort100Mbps, kSpeedDuplexBits, 0},
+      {"100-full", kFixedPortSpeedTexts[1], kPort100Mbps | kPortFullDuplex, kSpeedDuplexBits, 0}};
 }
 
 std::vector<Choice> OnOff(std::uint16_t bit, std::string_view onText, std::string_view offText) {
@@ -92,10 +94,11 @@ std::string PortLabel(int port) { return "Port " + std::to_string(port); }
 void AddPortParameters(int ports, bool twelvePort, std::vector<Setting>& table) {
   for (int port = 1; port <= ports; ++port) {
     const bool fixed = twelvePort && (port == kFirstFixedPort || port == kFirstFixedPort + 1);
-    Setting speed = Make(PortName(port) + ".speed", PortLabel(port), kPortParameters, port, kSpeedBits,
-                         fixed ? FixedSpeedChoices() : SpeedChoices());
-    Setting flow = Make(PortName(port) + ".flow-control", PortLabel(port) + " Full Duplex Flow Control",
-                        kPortParameters, port, kPortFlowControl, OnOff(kPortFlowControl, "on", "off"));
+    Setting speed = Make(PortName(port) + ".speed", PortLabel(port), kPortParameters, port,
+                         kSpeedBits, fixed ? FixedSpeedChoices() : SpeedChoices());
+    Setting flow =
+        Make(PortName(port) + ".flow-control", PortLabel(port) + " Full Duplex Flow Control",
+             kPortParameters, port, kPortFlowControl, OnOff(kPortFlowControl, "on", "off"));
     speed.fixed = flow.fixed = fixed;
     table.push_back(std::move(speed));
     table.push_back(std::move(flow));
@@ -120,9 +123,9 @@ void AddPortMonitoring(int ports, std::vector<Setting>& table) {
                        kRelayMakeOnFault,
                        {{"make", "Make on Fault", kRelayMakeOnFault, 0, 0},
                         {"break", "Break on Fault (default)", 0, 0, 0}}));
-  table.push_back(Make("relay.reset", "Reset Method", kPortMonitor, kRegRelayControl, kRelayManualReset,
-                       {{"manual", "Manual", kRelayManualReset, 0, 0},
-                        {"automatic", "Automatic", 0, 0, 0}}));
+  table.push_back(
+      Make("relay.reset", "Reset Method", kPortMonitor, kRegRelayControl, kRelayManualReset,
+           {{"manual", "Manual", kRelayManualReset, 0, 0}, {"automatic", "Automatic", 0, 0, 0}}));
   table.push_back(MakeNumber("relay.time", "Relay activation time after Power up", kPortMonitor,
                              kRegRelayActivationTime, 0xFFFF, kShortestRelayTime, kLongestRelayTime,
                              "secs"));
@@ -133,8 +136,9 @@ void AddAdvanced(int trunkGroups, bool twelvePort, std::vector<Setting>& table) 
     const auto bit = static_cast<std::uint16_t>(1U << (kAdvTrunkShift + group - 1));
     const int first = (group - 1) * kPortsPerTrunkGroup + 1;
     table.push_back(Make("trunk.group" + std::to_string(group),
-                         "Trunk Group " + std::to_string(group) + " (Ports " + std::to_string(first) +
-                             "-" + std::to_string(first + kPortsPerTrunkGroup - 1) + ")",
+                         "Trunk Group " + std::to_string(group) + " (Ports " +
+                             std::to_string(first) + "-" +
+                             std::to_string(first + kPortsPerTrunkGroup - 1) + ")",
                          kAdvanced, kRegAdvancedConfig, bit, OnOff(bit, "on", "off")));
   }
   constexpr std::uint16_t kVlan = kAdvVlanOn | kAdvVlanSize;
@@ -147,7 +151,8 @@ void AddAdvanced(int trunkGroups, bool twelvePort, std::vector<Setting>& table) 
     vlans.push_back({"14-vlans", "14 VLANs", kAdvVlanOn, 0, 0});
     vlans.push_back({"15-vlans", "15 VLANs", kVlan, 0, 0});
   }
-  table.push_back(Make("vlan.mode", "VLAN", kAdvanced, kRegAdvancedConfig, kVlan, std::move(vlans)));
+  table.push_back(
+      Make("vlan.mode", "VLAN", kAdvanced, kRegAdvancedConfig, kVlan, std::move(vlans)));
   table.push_back(Make("storm-control", "Broadcast Storm Control", kAdvanced, kRegAdvancedConfig,
                        kAdvStormControl, OnOff(kAdvStormControl, "Enable", "Disable")));
   table.push_back(Make("backpressure", "Backpressure Flow Control", kAdvanced, kRegAdvancedConfig,
@@ -169,8 +174,8 @@ void AddQos(std::vector<Setting>& table) {
                         {"high-first", "Always high-priority queue first", 0x06, 0, 0}}));
   table.push_back(Make("qos.auto-off-flow-control", "Auto-off Flow Control", kQos, kRegQosConfig,
                        kQosAutoOffFlowControl, OnOff(kQosAutoOffFlowControl, "Enable", "Disable")));
-  table.push_back(Make("qos.diffserv", "DiffServ based QoS Function", kQos, kRegQosConfig, kQosDiffServ,
-                       OnOff(kQosDiffServ, "Enable", "Disable")));
+  table.push_back(Make("qos.diffserv", "DiffServ based QoS Function", kQos, kRegQosConfig,
+                       kQosDiffServ, OnOff(kQosDiffServ, "Enable", "Disable")));
   table.push_back(Make("qos.802-1p", "IEEE 802.1p VLAN Tag Priority based QoS", kQos, kRegQosConfig,
                        kQos8021p, OnOff(kQos8021p, "Enable", "Disable")));
 }

@@ -6,9 +6,9 @@ namespace orna::switchsim {
 
 namespace {
 
-constexpr std::size_t kFixedRequestLength = 8;       // functions 3 and 6
-constexpr std::size_t kWriteMultipleHeader = 7;      // through the byte count
-constexpr std::size_t kMaxFrameLength = 256;         // RTU limit
+constexpr std::size_t kFixedRequestLength = 8;   // functions 3 and 6
+constexpr std::size_t kWriteMultipleHeader = 7;  // through the byte count
+constexpr std::size_t kMaxFrameLength = 256;     // RTU limit
 
 }  // namespace
 

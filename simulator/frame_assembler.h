@@ -13,10 +13,10 @@ namespace orna::switchsim {
 class FrameAssembler {
  public:
   enum class State {
-    Idle,          // nothing received since the last frame or gap
-    Header,        // function code (or, for 16, byte count) not seen yet
-    Body,          // expected length known, collecting it
-    UntilGap,      // unknown function: the gap ends the frame
+    Idle,      // nothing received since the last frame or gap
+    Header,    // function code (or, for 16, byte count) not seen yet
+    Body,      // expected length known, collecting it
+    UntilGap,  // unknown function: the gap ends the frame
     DiscardUntilGap,
   };
 

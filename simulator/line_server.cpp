@@ -38,9 +38,11 @@ LineServer::Clock::duration LineServer::PollTimeout(Clock::time_point now) const
   // about a millisecond, and rounding every wait up would stretch the reply.
   Clock::duration timeout = std::chrono::milliseconds(options_.idlePollMs);
   if (slave_.MidFrame()) {
-    timeout = std::min(timeout, NotNegative(lastByte_ + std::chrono::milliseconds(options_.gapMs) - now));
+    timeout =
+        std::min(timeout, NotNegative(lastByte_ + std::chrono::milliseconds(options_.gapMs) - now));
   }
-  for (const Pending& p : pending_) timeout = std::min(timeout, NotNegative(ByteDue(p, p.sent) - now));
+  for (const Pending& p : pending_)
+    timeout = std::min(timeout, NotNegative(ByteDue(p, p.sent) - now));
   return timeout;
 }
 
@@ -145,8 +147,10 @@ bool LineServer::SendDue(std::string& error) {
 bool LineServer::Serve(const std::atomic<bool>& stop, std::string& error) {
   while (!stop.load()) {
     pollfd in{fd_, POLLIN, 0};
-    const auto wait = std::chrono::duration_cast<std::chrono::nanoseconds>(PollTimeout(Clock::now()));
-    const timespec timeout{static_cast<time_t>(wait.count() / 1000000000), static_cast<long>(wait.count() % 1000000000)};
+    const auto wait =
+        std::chrono::duration_cast<std::chrono::nanoseconds>(PollTimeout(Clock::now()));
+    const timespec timeout{static_cast<time_t>(wait.count() / 1000000000),
+                           static_cast<long>(wait.count() % 1000000000)};
     int ready = ppoll(&in, 1, &timeout, nullptr);
     if (ready < 0 && errno != EINTR) {
       error = std::string("poll failed: ") + std::strerror(errno);

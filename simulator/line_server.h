@@ -9,6 +9,7 @@
 #include <functional>
 #include <ostream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "simulator/rtu_slave.h"
@@ -37,7 +38,7 @@ std::chrono::nanoseconds CharacterTime(int lineRate);
 class LineServer {
  public:
   LineServer(SlaveEndpoint& slave, int fd, LineServerOptions options = {})
-      : slave_(slave), fd_(fd), options_(options) {}
+      : slave_(slave), fd_(fd), options_(std::move(options)) {}
 
   // Runs until `stop` becomes true. False with a reason when the line
   // failed for good.

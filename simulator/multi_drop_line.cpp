@@ -30,7 +30,8 @@ SimulatedSwitch* MultiDropLine::SwitchAt(int unit) {
 }
 
 bool MultiDropLine::MidFrame() const {
-  return std::any_of(units_.begin(), units_.end(), [](const Unit& unit) { return unit.slave->MidFrame(); });
+  return std::any_of(units_.begin(), units_.end(),
+                     [](const Unit& unit) { return unit.slave->MidFrame(); });
 }
 
 std::vector<ReplyChunk> MultiDropLine::Receive(std::span<const std::uint8_t> bytes) {
@@ -61,7 +62,8 @@ std::vector<ReplyChunk> MultiDropLine::Merge(std::vector<std::vector<ReplyChunk>
   int delayMs = replies.front().front().delayMs;
   for (const std::vector<ReplyChunk>& reply : replies) {
     std::vector<std::uint8_t> bytes;
-    for (const ReplyChunk& chunk : reply) bytes.insert(bytes.end(), chunk.bytes.begin(), chunk.bytes.end());
+    for (const ReplyChunk& chunk : reply)
+      bytes.insert(bytes.end(), chunk.bytes.begin(), chunk.bytes.end());
     bursts.push_back(std::move(bytes));
     delayMs = std::min(delayMs, reply.front().delayMs);
   }

@@ -28,7 +28,9 @@ class MultiDropLine final : public SlaveEndpoint {
   std::vector<ReplyChunk> LineIdle() override;
   bool MidFrame() const override;
   // Every switch hears the same frames; the first one's log tells them.
-  const std::deque<RequestRecord>& RequestLog() const override { return units_.front().slave->RequestLog(); }
+  const std::deque<RequestRecord>& RequestLog() const override {
+    return units_.front().slave->RequestLog();
+  }
   long long RequestCount() const override { return units_.front().slave->RequestCount(); }
 
   int UnitCount() const { return static_cast<int>(units_.size()); }

@@ -5,7 +5,8 @@
 namespace orna::switchsim {
 
 std::uint16_t StatusWord(const PortScenario& s) {
-  std::uint16_t word = static_cast<std::uint16_t>((s.signalCode << kStatusSignalShift) & kStatusSignalMask);
+  std::uint16_t word =
+      static_cast<std::uint16_t>((s.signalCode << kStatusSignalShift) & kStatusSignalMask);
   if (s.link) word |= kStatusLink;
   if (s.speed100) word |= kStatus100Mbps;
   if (s.fullDuplex) word |= kStatusFullDuplex;
@@ -47,7 +48,8 @@ bool ApplyWord(std::string_view word, PortScenario& s, std::string& error) {
     error = "signal code must be 0..15: '" + std::string(word) + "'";
     return false;
   }
-  error = "unknown port word '" + std::string(word) + "' (use up, down, 10, 100, half, full, code=K, fault)";
+  error = "unknown port word '" + std::string(word) +
+          "' (use up, down, 10, 100, half, full, code=K, fault)";
   return false;
 }
 

@@ -40,7 +40,8 @@ template <typename Number>
 bool ParseNumber(std::string_view text, Number low, Number high, Number& value) {
   Number parsed{};
   auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), parsed);
-  if (ec != std::errc() || end != text.data() + text.size() || parsed < low || parsed > high) return false;
+  if (ec != std::errc() || end != text.data() + text.size() || parsed < low || parsed > high)
+    return false;
   value = parsed;
   return true;
 }
@@ -51,15 +52,24 @@ bool ParseFaultWord(std::string_view word, ReplyFault& fault) {
   const bool valued = equals != std::string_view::npos;
   const std::string_view value = valued ? word.substr(equals + 1) : std::string_view();
   int number = 0;
-  if (name == "drop" && !valued) fault.drop = true;
-  else if (name == "corrupt" && !valued) fault.corruptCrc = true;
-  else if (name == "truncate" && !valued) fault.truncateBytes = 1;
-  else if (name == "truncate" && ParseNumber(value, 1, 255, number)) fault.truncateBytes = number;
-  else if (name == "delay" && ParseNumber(value, 0, 60000, number)) fault.extraDelayMs = number;
-  else if (name == "split" && ParseNumber(value, 0, 60000, number)) fault.splitAfterMs = number;
-  else if (name == "noise" && ParseNumber(value, 1, 255, number)) fault.noiseBytes = number;
-  else if (name == "miscount" && !valued) fault.wrongByteCount = true;
-  else return false;
+  if (name == "drop" && !valued)
+    fault.drop = true;
+  else if (name == "corrupt" && !valued)
+    fault.corruptCrc = true;
+  else if (name == "truncate" && !valued)
+    fault.truncateBytes = 1;
+  else if (name == "truncate" && ParseNumber(value, 1, 255, number))
+    fault.truncateBytes = number;
+  else if (name == "delay" && ParseNumber(value, 0, 60000, number))
+    fault.extraDelayMs = number;
+  else if (name == "split" && ParseNumber(value, 0, 60000, number))
+    fault.splitAfterMs = number;
+  else if (name == "noise" && ParseNumber(value, 1, 255, number))
+    fault.noiseBytes = number;
+  else if (name == "miscount" && !valued)
+    fault.wrongByteCount = true;
+  else
+    return false;
   return true;
 }
 
@@ -67,7 +77,9 @@ bool ParseFaultWord(std::string_view word, ReplyFault& fault) {
 
 std::string DescribeFault(const ReplyFault& fault) {
   std::string words;
-  const auto add = [&words](const std::string& word) { words += (words.empty() ? "" : "+") + word; };
+  const auto add = [&words](const std::string& word) {
+    words += (words.empty() ? "" : "+") + word;
+  };
   if (fault.noiseBytes > 0) add("noise=" + std::to_string(fault.noiseBytes));
   if (fault.drop) add("drop");
   if (fault.corruptCrc) add("corrupt");
@@ -79,8 +91,11 @@ std::string DescribeFault(const ReplyFault& fault) {
 }
 
 bool ParseScheduledFault(std::string_view text, ScheduledFault& out, std::string& error) {
-  error = "expected A-B:WORDS or A:WORDS, replies counted from 1, WORDS joined by '+' from drop, corrupt, "
-          "truncate[=K], delay=MS, split=MS, noise=N, miscount; not '" + std::string(text) + "'";
+  error =
+      "expected A-B:WORDS or A:WORDS, replies counted from 1, WORDS joined by '+' from drop, "
+      "corrupt, "
+      "truncate[=K], delay=MS, split=MS, noise=N, miscount; not '" +
+      std::string(text) + "'";
   const std::size_t colon = text.find(':');
   if (colon == std::string_view::npos) return false;
   const std::string_view span = text.substr(0, colon);
@@ -89,7 +104,8 @@ bool ParseScheduledFault(std::string_view text, ScheduledFault& out, std::string
   ScheduledFault parsed;
   if (!ParseNumber(span.substr(0, dash), 1LL, kMost, parsed.first)) return false;
   parsed.last = parsed.first;
-  if (dash != std::string_view::npos && !ParseNumber(span.substr(dash + 1), parsed.first, kMost, parsed.last)) {
+  if (dash != std::string_view::npos &&
+      !ParseNumber(span.substr(dash + 1), parsed.first, kMost, parsed.last)) {
     return false;
   }
   std::string_view words = text.substr(colon + 1);
@@ -139,7 +155,8 @@ std::vector<ReplyChunk> ShapeReply(std::vector<std::uint8_t> frame, std::size_t 
     frame[crcEnd - 1] = static_cast<std::uint8_t>(crc >> 8);
   }
   if (fault.corruptCrc && crcEnd >= 2 && crcEnd <= frame.size()) frame[crcEnd - 2] ^= 0xFF;
-  std::size_t cut = std::min(frame.size(), static_cast<std::size_t>(std::max(fault.truncateBytes, 0)));
+  std::size_t cut =
+      std::min(frame.size(), static_cast<std::size_t>(std::max(fault.truncateBytes, 0)));
   frame.resize(frame.size() - cut);
   if (frame.empty()) return chunks;
 

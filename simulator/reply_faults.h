@@ -22,10 +22,10 @@ struct ReplyChunk {
 struct ReplyFault {
   bool drop = false;
   bool corruptCrc = false;
-  int truncateBytes = 0;              // taken off the end
-  int extraDelayMs = 0;               // before the first byte
+  int truncateBytes = 0;                           // taken off the end
+  int extraDelayMs = 0;                            // before the first byte
   std::optional<int> splitAfterMs = std::nullopt;  // second half this much after the first
-  int noiseBytes = 0;                 // a burst of line noise just before the reply
+  int noiseBytes = 0;                              // a burst of line noise just before the reply
   // A read reply whose byte count disagrees with its length, its CRC made
   // good: what a faulty slave might send.
   bool wrongByteCount = false;
@@ -55,7 +55,7 @@ struct PeriodicFaults {
   int corruptEvery = 0;
   int truncateEvery = 0;
   int truncateBytes = 1;
-  int delayMs = 0;                 // added to every reply
+  int delayMs = 0;                            // added to every reply
   std::optional<int> splitMs = std::nullopt;  // every reply in two halves
 };
 

@@ -19,8 +19,10 @@ void PutWord(std::vector<std::uint8_t>& frame, int value) {
   frame.push_back(static_cast<std::uint8_t>(value & 0xFF));
 }
 
-std::vector<std::uint8_t> ExceptionReply(std::uint8_t address, std::uint8_t function, ModbusException code) {
-  return {address, static_cast<std::uint8_t>(function | kExceptionFlag), static_cast<std::uint8_t>(code)};
+std::vector<std::uint8_t> ExceptionReply(std::uint8_t address, std::uint8_t function,
+                                         ModbusException code) {
+  return {address, static_cast<std::uint8_t>(function | kExceptionFlag),
+          static_cast<std::uint8_t>(code)};
 }
 
 std::vector<std::uint8_t> ReadHolding(SimulatedSwitch& device, std::uint8_t address,
@@ -40,7 +42,8 @@ std::vector<std::uint8_t> ReadHolding(SimulatedSwitch& device, std::uint8_t addr
 
 std::vector<std::uint8_t> WriteSingle(SimulatedSwitch& device, std::uint8_t address,
                                       const std::vector<std::uint8_t>& request) {
-  ModbusException error = device.Write(Word(request, 2) + 1, static_cast<std::uint16_t>(Word(request, 4)));
+  ModbusException error =
+      device.Write(Word(request, 2) + 1, static_cast<std::uint16_t>(Word(request, 4)));
   if (error != ModbusException::None) return ExceptionReply(address, request[1], error);
   return {address, request[1], request[2], request[3], request[4], request[5]};
 }
@@ -54,7 +57,8 @@ std::vector<std::uint8_t> WriteMultiple(SimulatedSwitch& device, std::uint8_t ad
   std::vector<std::uint16_t> values;
   values.reserve(static_cast<std::size_t>(count));
   for (int i = 0; i < count; ++i) {
-    values.push_back(static_cast<std::uint16_t>(Word(request, 7 + 2 * static_cast<std::size_t>(i))));
+    values.push_back(
+        static_cast<std::uint16_t>(Word(request, 7 + 2 * static_cast<std::size_t>(i))));
   }
   ModbusException error = device.Write(Word(request, 2) + 1, values);
   if (error != ModbusException::None) return ExceptionReply(address, request[1], error);

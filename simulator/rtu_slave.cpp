@@ -5,7 +5,7 @@
 namespace orna::switchsim {
 
 std::vector<ReplyChunk> RtuSlave::ReceiveByte(std::uint8_t byte) {
-  if (auto frame = assembler_.Push(byte)) return Handle(std::move(*frame), false);
+  if (auto frame = assembler_.Push(byte)) return Handle(*frame, false);
   return {};
 }
 
@@ -18,11 +18,11 @@ std::vector<ReplyChunk> RtuSlave::Receive(std::span<const std::uint8_t> bytes) {
 }
 
 std::vector<ReplyChunk> RtuSlave::LineIdle() {
-  if (auto frame = assembler_.Gap()) return Handle(std::move(*frame), true);
+  if (auto frame = assembler_.Gap()) return Handle(*frame, true);
   return {};
 }
 
-std::vector<ReplyChunk> RtuSlave::Handle(FrameAssembler::Frame frame, bool atGap) {
+std::vector<ReplyChunk> RtuSlave::Handle(const FrameAssembler::Frame& frame, bool atGap) {
   ++requestCount_;
   if (log_.size() >= kRequestLogLimit) log_.pop_front();
   log_.push_back({frame.bytes, frame.crcOk, {}, {}});

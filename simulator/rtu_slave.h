@@ -68,7 +68,7 @@ class RtuSlave final : public SlaveEndpoint {
   long long RequestCount() const override { return requestCount_; }
 
  private:
-  std::vector<ReplyChunk> Handle(FrameAssembler::Frame frame, bool atGap);
+  std::vector<ReplyChunk> Handle(const FrameAssembler::Frame& frame, bool atGap);
 
   SimulatedSwitch& device_;
   RtuSlaveOptions options_;

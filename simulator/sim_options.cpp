@@ -17,7 +17,8 @@ constexpr int kDemoSlowPort = 5;
 bool ParseInt(std::string_view text, int low, int high, int& value) {
   int parsed = 0;
   auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), parsed);
-  if (ec != std::errc() || end != text.data() + text.size() || parsed < low || parsed > high) return false;
+  if (ec != std::errc() || end != text.data() + text.size() || parsed < low || parsed > high)
+    return false;
   value = parsed;
   return true;
 }
@@ -30,6 +31,7 @@ struct NumberOption {
 };
 
 const std::vector<NumberOption>& NumberOptions() {
+  // clang-format off
   static const std::vector<NumberOption> table = {
       {"--model-code", 0, 255, [](SimOptions& o, int v) { o.identity.modelCode = v; }},
       {"--firmware", 0, 255, [](SimOptions& o, int v) { o.identity.firmwareCode = v; }},
@@ -44,6 +46,7 @@ const std::vector<NumberOption>& NumberOptions() {
       {"--turnaround-ms", 0, 60000, [](SimOptions& o, int v) { o.slave.baseLatencyMs = v; }},
       {"--line-rate", 50, 4000000, [](SimOptions& o, int v) { o.lineRate = v; }},
   };
+  // clang-format on
   return table;
 }
 
@@ -59,7 +62,8 @@ bool ParseUnitList(std::string_view value, std::vector<int>& units, std::string&
     int first = 0;
     int last = 0;
     if (!ParseInt(low, 1, 247, first) || !ParseInt(high, 1, 247, last) || first > last) {
-      error = "--units expects units 1..247 separated by commas, ranges as A-B, e.g. 1,5,200 or 1-4";
+      error =
+          "--units expects units 1..247 separated by commas, ranges as A-B, e.g. 1,5,200 or 1-4";
       return false;
     }
     for (int unit = first; unit <= last; ++unit) units.push_back(unit);
@@ -84,7 +88,8 @@ bool ParseUnitModel(std::string_view value, SimOptions& options, std::string& er
   int modelCode = 0;
   if (equals == std::string_view::npos || !ParseInt(value.substr(0, equals), 1, 247, unit) ||
       !ParseModelWord(value.substr(equals + 1), modelCode)) {
-    error = "--unit-model expects UNIT=MODEL with MODEL 16, 12 or a model code 5, 6, 7, 15, e.g. 5=12";
+    error =
+        "--unit-model expects UNIT=MODEL with MODEL 16, 12 or a model code 5, 6, 7, 15, e.g. 5=12";
     return false;
   }
   options.unitModelCodes[unit] = modelCode;
@@ -112,7 +117,7 @@ bool ParseFaultSchedule(std::string_view value, SimOptions& options, std::string
     const std::size_t comma = value.find(',');
     ScheduledFault span;
     if (!ParseScheduledFault(value.substr(0, comma), span, error)) {
-      error = "--fault-schedule: " + error;
+      error.insert(0, "--fault-schedule: ");
       return false;
     }
     options.faultSchedule.push_back(span);
@@ -124,9 +129,11 @@ bool ParseFaultSchedule(std::string_view value, SimOptions& options, std::string
 bool ParseFlapOption(std::string_view value, SimOptions& options, std::string& error) {
   const std::size_t colon = value.find(':');
   SimOptions::Flap flap;
-  if (colon == std::string_view::npos || !ParseInt(value.substr(0, colon), 1, kMaxPorts, flap.port) ||
+  if (colon == std::string_view::npos ||
+      !ParseInt(value.substr(0, colon), 1, kMaxPorts, flap.port) ||
       !ParseInt(value.substr(colon + 1), 1, 1000000, flap.every)) {
-    error = "--flap expects P:N with P in 1..16 and N in 1..1000000, not '" + std::string(value) + "'";
+    error =
+        "--flap expects P:N with P in 1..16 and N in 1..1000000, not '" + std::string(value) + "'";
     return false;
   }
   options.flaps.push_back(flap);
@@ -156,13 +163,15 @@ std::vector<PortScenario> DefaultPortScenarios(int portCount) {
 
 void ApplyPortScenarios(const SimOptions& options, SimulatedSwitch& device) {
   std::vector<PortScenario> scenarios = DefaultPortScenarios(device.PortCount());
-  for (const auto& [port, scenario] : options.ports) scenarios[static_cast<std::size_t>(port - 1)] = scenario;
+  for (const auto& [port, scenario] : options.ports)
+    scenarios[static_cast<std::size_t>(port - 1)] = scenario;
   for (int port = 1; port <= device.PortCount(); ++port) {
     device.SetPortScenario(port, scenarios[static_cast<std::size_t>(port - 1)]);
   }
 }
 
-ParseOutcome ParseSimOptions(const std::vector<std::string>& args, SimOptions& options, std::string& error) {
+ParseOutcome ParseSimOptions(const std::vector<std::string>& args, SimOptions& options,
+                             std::string& error) {
   std::optional<int> modelCode;
   int model = 16;
   bool addressGiven = false;
@@ -178,9 +187,9 @@ ParseOutcome ParseSimOptions(const std::vector<std::string>& args, SimOptions& o
       continue;
     }
     // Every other option takes a value.
-    static const std::string_view kValued[] = {"--device", "--path-file", "--model", "--port",
-                                               "--fault-schedule", "--request-log", "--flap",
-                                               "--units", "--unit-model", "--silent-unit"};
+    static const std::string_view kValued[] = {
+        "--device",      "--path-file", "--model", "--port",       "--fault-schedule",
+        "--request-log", "--flap",      "--units", "--unit-model", "--silent-unit"};
     bool known = std::find(std::begin(kValued), std::end(kValued), arg) != std::end(kValued);
     const NumberOption* number = nullptr;
     for (const NumberOption& option : NumberOptions()) {
@@ -237,7 +246,8 @@ ParseOutcome ParseSimOptions(const std::vector<std::string>& args, SimOptions& o
     if (arg == "--address") addressGiven = true;
   }
 
-  options.identity.modelCode = modelCode.value_or(model == 16 ? kModelCode16Port : kModelCodes12Port[0]);
+  options.identity.modelCode =
+      modelCode.value_or(model == 16 ? kModelCode16Port : kModelCodes12Port[0]);
   int portCount = PortCountForModelCode(options.identity.modelCode);
   if (portCount == 0) {
     error = "--model-code must be 5, 6, 7 (12 ports) or 15 (16 ports)";
@@ -260,15 +270,18 @@ ParseOutcome ParseSimOptions(const std::vector<std::string>& args, SimOptions& o
   for (const UnitSpec& unit : units) {
     portCount = std::min(portCount, PortCountForModelCode(unit.identity.modelCode));
   }
-  for (const auto& [unit, code] : options.unitModelCodes) {
-    if (std::none_of(units.begin(), units.end(), [&](const UnitSpec& u) { return u.identity.address == unit; })) {
+  for (const auto& entry : options.unitModelCodes) {
+    const int unit = entry.first;
+    if (std::none_of(units.begin(), units.end(),
+                     [unit](const UnitSpec& u) { return u.identity.address == unit; })) {
       error = "--unit-model " + std::to_string(unit) + ": no switch at that unit (see --units)";
       return ParseOutcome::Error;
     }
   }
   for (const auto& entry : options.ports) {
     if (entry.first > portCount) {
-      error = "--port " + std::to_string(entry.first) + ": this model has " + std::to_string(portCount) + " ports";
+      error = "--port " + std::to_string(entry.first) + ": this model has " +
+              std::to_string(portCount) + " ports";
       return ParseOutcome::Error;
     }
   }
@@ -346,7 +359,8 @@ std::vector<UnitSpec> LineUnits(const SimOptions& options) {
     if (const auto it = options.unitModelCodes.find(unit); it != options.unitModelCodes.end()) {
       spec.identity.modelCode = it->second;
     }
-    spec.silent = std::find(options.silentUnits.begin(), options.silentUnits.end(), unit) != options.silentUnits.end();
+    spec.silent = std::find(options.silentUnits.begin(), options.silentUnits.end(), unit) !=
+                  options.silentUnits.end();
     specs.push_back(spec);
   }
   return specs;
@@ -357,7 +371,8 @@ std::unique_ptr<MultiDropLine> BuildLine(const SimOptions& options) {
   for (int i = 0; i < line->UnitCount(); ++i) {
     ApplyPortScenarios(options, line->Switch(i));
     line->Slave(i).Faults().SetPeriodic(options.faults);
-    for (const ScheduledFault& span : options.faultSchedule) line->Slave(i).Faults().AddScheduled(span);
+    for (const ScheduledFault& span : options.faultSchedule)
+      line->Slave(i).Faults().AddScheduled(span);
   }
   return line;
 }

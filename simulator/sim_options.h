@@ -17,15 +17,15 @@ namespace orna::switchsim {
 
 struct SimOptions {
   SwitchIdentity identity;
-  std::string device;    // empty: a new pseudo-terminal
-  std::string pathFile;  // also write the served path here
+  std::string device;                               // empty: a new pseudo-terminal
+  std::string pathFile;                             // also write the served path here
   std::vector<std::pair<int, PortScenario>> ports;  // over DefaultPortScenarios
   RtuSlaveOptions slave;
   PeriodicFaults faults;
   int lineRate = 0;  // baud rate the pty emulates, 0 for none
   bool trace = false;
   std::vector<ScheduledFault> faultSchedule;  // faults for chosen spans of replies
-  std::string requestLog;  // a timed line per request into this file
+  std::string requestLog;                     // a timed line per request into this file
   struct Flap {
     int port = 0;
     int every = 0;  // requests between changes of the port's link
@@ -41,7 +41,8 @@ struct SimOptions {
 
 enum class ParseOutcome { Run, Help, Error };
 
-ParseOutcome ParseSimOptions(const std::vector<std::string>& args, SimOptions& options, std::string& error);
+ParseOutcome ParseSimOptions(const std::vector<std::string>& args, SimOptions& options,
+                             std::string& error);
 std::string SimUsage();
 
 // What the ports show unless told otherwise: ports 1-4 up, 100 Mbps, full

@@ -102,8 +102,10 @@ std::uint16_t SimulatedSwitch::ReadOne(const RegisterBlock& block, int reg) cons
     case RegisterKind::Advanced: return settings_.advanced;
     case RegisterKind::PortStatus: return PortStatus(index + 1);
     case RegisterKind::TrunkStatus: {
-      std::uint16_t groups = (portCount_ == 12) ? (1u << kTrunkGroups12) - 1 : (1u << kTrunkGroups16) - 1;
-      return static_cast<std::uint16_t>(((settings_.advanced & kAdvancedTrunkMask) >> kAdvancedTrunkShift) & groups);
+      std::uint16_t groups =
+          (portCount_ == 12) ? (1u << kTrunkGroups12) - 1 : (1u << kTrunkGroups16) - 1;
+      return static_cast<std::uint16_t>(
+          ((settings_.advanced & kAdvancedTrunkMask) >> kAdvancedTrunkShift) & groups);
     }
     case RegisterKind::RelayStatus: return relayActive_ ? 1 : 0;
     case RegisterKind::Identification: {
@@ -137,8 +139,9 @@ ModbusException SimulatedSwitch::Check(const RegisterBlock* block, std::uint16_t
   }
   switch (block->kind) {
     case RegisterKind::SetAddress:
-      return (value >= kFirstSlaveAddress && value <= kLastSlaveAddress) ? ModbusException::None
-                                                                         : ModbusException::IllegalDataValue;
+      return (value >= kFirstSlaveAddress && value <= kLastSlaveAddress)
+                 ? ModbusException::None
+                 : ModbusException::IllegalDataValue;
     case RegisterKind::SetOffline:
       return value <= 1 ? ModbusException::None : ModbusException::IllegalDataValue;
     default: return ModbusException::None;

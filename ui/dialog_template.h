@@ -9,8 +9,8 @@
 namespace orna::ui {
 
 enum class ControlKind {
-  Label,        // static text
-  CentredLabel, // static text, centred (status texts, fault cells)
+  Label,         // static text
+  CentredLabel,  // static text, centred (status texts, fault cells)
   GroupBox,
   PushButton,
   DefaultButton,
@@ -18,9 +18,9 @@ enum class ControlKind {
   RadioButton,  // each one a group of its own: the logic sets both of a pair
   DropList,     // drop-down list
   Edit,
-  Picture,      // shows a bitmap resource
-  Icon,         // shows the program icon
-  Bar,          // coloured static without text (signal bars)
+  Picture,  // shows a bitmap resource
+  Icon,     // shows the program icon
+  Bar,      // coloured static without text (signal bars)
 };
 
 struct Rect {
@@ -35,13 +35,13 @@ struct ControlTemplate {
   bool disabled = false;
   bool hidden = false;
   std::vector<std::string_view> items = {};  // list entries
-  int bitmap = 0;                             // initial bitmap of a picture
-  std::string_view tip = "";                  // what the control's colours mean
+  int bitmap = 0;                            // initial bitmap of a picture
+  std::string_view tip = "";                 // what the control's colours mean
 };
 
 struct MenuItemTemplate {
-  std::string_view text;   // empty for a separator
-  int command = 0;         // 0 for a popup
+  std::string_view text;  // empty for a separator
+  int command = 0;        // 0 for a popup
   std::vector<MenuItemTemplate> items = {};
   // Key that runs the command while the item and its menu are enabled,
   // e.g. "Ctrl+Shift+S"; empty for none.

@@ -45,8 +45,8 @@ struct MessageBoxSpec {
   std::string caption;
   Buttons buttons = Buttons::Ok;
   Icon icon = Icon::None;
-  int defaultButton = 0;   // IDYES, IDNO, or 0 for the first button
-  std::string detail;      // secondary text, e.g. why a port did not open
+  int defaultButton = 0;  // IDYES, IDNO, or 0 for the first button
+  std::string detail;     // secondary text, e.g. why a port did not open
 };
 
 class Window {

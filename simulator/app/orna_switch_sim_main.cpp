@@ -7,7 +7,6 @@
 #include <atomic>
 #include <chrono>
 #include <cstdio>
-#include <memory>
 #include <fstream>
 #include <iostream>
 #include <memory>
@@ -103,10 +102,12 @@ int main(int argc, char** argv) {
     ++requests;
     if (requestLog) {
       // Timed by this program's clock: the rhythm of the master as the switch sees it.
-      const std::chrono::duration<double, std::milli> since = std::chrono::steady_clock::now() - start;
+      const std::chrono::duration<double, std::milli> since =
+          std::chrono::steady_clock::now() - start;
       char time[32];
       std::snprintf(time, sizeof time, "%10.1f ms", since.count());
-      *requestLog << time << "  #" << requests << "  -> " << orna::switchsim::HexBytes(record.frame) << "  | ";
+      *requestLog << time << "  #" << requests << "  -> " << orna::switchsim::HexBytes(record.frame)
+                  << "  | ";
       if (!record.crcOk) {
         *requestLog << "bad CRC, ignored";
       } else if (record.reply.empty()) {
@@ -118,7 +119,8 @@ int main(int argc, char** argv) {
       *requestLog << std::endl;
     }
     // Its reply is built already: the change shows from the next request on.
-    for (int i = 0; i < line->UnitCount(); ++i) orna::switchsim::ApplyFlaps(options, requests, line->Switch(i));
+    for (int i = 0; i < line->UnitCount(); ++i)
+      orna::switchsim::ApplyFlaps(options, requests, line->Switch(i));
   };
   orna::switchsim::LineServer server(*line, fd, serverOptions);
   bool served = server.Serve(gStop, error);

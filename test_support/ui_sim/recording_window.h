@@ -65,7 +65,9 @@ class RecordingWindow : public Window {
   void SetBackground(int id, Colour colour) override { controls_[id].background = colour; }
 
   void SetTitle(std::string_view title) override { title_ = title; }
-  void EnableMenuPosition(int position, bool enabled) override { menuPositions_[position] = enabled; }
+  void EnableMenuPosition(int position, bool enabled) override {
+    menuPositions_[position] = enabled;
+  }
   void EnableMenuCommand(int command, bool enabled) override { menuCommands_[command] = enabled; }
   void RedrawMenuBar() override { ++menuRedraws_; }
   int MessageBox(const MessageBoxSpec& box) override;

@@ -33,11 +33,16 @@ bool SimWindow::IsHidden(int id) const {
 
 bool SimWindow::CanUse(int id, const char* action) {
   std::string problem;
-  if (ended_) problem = "window already closed";
-  else if (host_.Top() != this) problem = "another window is in front";
-  else if (!HasControl(id) && id != IDOK && id != IDCANCEL) problem = "no such control";
-  else if (IsHidden(id)) problem = "control hidden";
-  else if (!IsEnabled(id)) problem = "control greyed";
+  if (ended_)
+    problem = "window already closed";
+  else if (host_.Top() != this)
+    problem = "another window is in front";
+  else if (!HasControl(id) && id != IDOK && id != IDCANCEL)
+    problem = "no such control";
+  else if (IsHidden(id))
+    problem = "control hidden";
+  else if (!IsEnabled(id))
+    problem = "control greyed";
   if (problem.empty()) return true;
   host_.RecordError(std::string(action) + " " + std::to_string(id) + " in dialog " +
                     std::to_string(TemplateId()) + ": " + problem);
@@ -84,9 +89,12 @@ void SimWindow::Type(int id, std::string_view text) {
 void SimWindow::Menu(int command) {
   const auto position = commandPositions_.find(command);
   std::string problem;
-  if (host_.Top() != this) problem = "another window is in front";
-  else if (position == commandPositions_.end()) problem = "no such command";
-  else if (!MenuPositionEnabled(position->second) || !MenuCommandEnabled(command)) problem = "greyed";
+  if (host_.Top() != this)
+    problem = "another window is in front";
+  else if (position == commandPositions_.end())
+    problem = "no such command";
+  else if (!MenuPositionEnabled(position->second) || !MenuCommandEnabled(command))
+    problem = "greyed";
   if (!problem.empty()) {
     host_.RecordError("menu command " + std::to_string(command) + ": " + problem);
     return;

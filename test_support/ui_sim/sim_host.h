@@ -15,9 +15,9 @@
 #include <string>
 #include <vector>
 
+#include "test_support/ui_sim/recording_window.h"
 #include "ui/dialog.h"
 #include "ui/dialog_template.h"
-#include "test_support/ui_sim/recording_window.h"
 
 namespace orna::ui::sim {
 

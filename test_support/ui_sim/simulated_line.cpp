@@ -6,7 +6,8 @@ int TransmissionMs(std::size_t bytes) {
   return static_cast<int>((bytes * 10 * 1000 + 9599) / 9600);
 }
 
-SimulatedLine::SimulatedLine(SimHost& host, MemorySerialBackend& backend, switchsim::RtuSlave& slave)
+SimulatedLine::SimulatedLine(SimHost& host, MemorySerialBackend& backend,
+                             switchsim::RtuSlave& slave)
     : host_(host), backend_(backend), slave_(slave) {
   backend_.OnWrite([this](const std::vector<std::uint8_t>& bytes) { OnWrite(bytes); });
 }

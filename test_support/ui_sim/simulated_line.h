@@ -7,12 +7,11 @@
 #include <cstdint>
 #include <vector>
 
-#include "test_support/memory_line/memory_serial_backend.h"
 #include "simulator/rtu_slave.h"
+#include "test_support/memory_line/memory_serial_backend.h"
 #include "test_support/ui_sim/sim_host.h"
 
 namespace orna::ui::sim {
-
 
 // Milliseconds to send `bytes` at 9600 baud, 10 bits a character.
 int TransmissionMs(std::size_t bytes);

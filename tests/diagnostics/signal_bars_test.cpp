@@ -29,6 +29,7 @@ TEST_P(SignalBarsRule, LabelAndBars) {
 
 INSTANTIATE_TEST_SUITE_P(
     StatusWords, SignalBarsRule,
+    // clang-format off
     testing::Values(
         // Link up at 100 Mbps: the code decides, group boundaries on both sides.
         Case{0x06, true, {G, G, G, G}},   // code 0
@@ -56,4 +57,5 @@ INSTANTIATE_TEST_SUITE_P(
         Case{0xFF00, false, {o, o, o, o}}));
 
 }  // namespace
+   // clang-format on
 }  // namespace orna

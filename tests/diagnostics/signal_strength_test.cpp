@@ -198,14 +198,13 @@ TEST_P(SignalGateStart, SettlesIntoTheCycle) {
   ExpectNothingUnexpected();
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    LeftByTheScheduler, SignalGateStart,
-    ::testing::Values(GateCase{"Reset", 0, 0, 1, 1, 1000},
-                      GateCase{"NeverUsed", 0, 0, 0, 0, 750},
-                      GateCase{"ReadOutstanding", 1, 0, 2, 2, 1250},
-                      GateCase{"ReplyDue", 1, 1, 7, 7, 1000},
-                      GateCase{"CountersWrapped", 0, 0, 255, 255, 1000}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(LeftByTheScheduler, SignalGateStart,
+                         ::testing::Values(GateCase{"Reset", 0, 0, 1, 1, 1000},
+                                           GateCase{"NeverUsed", 0, 0, 0, 0, 750},
+                                           GateCase{"ReadOutstanding", 1, 0, 2, 2, 1250},
+                                           GateCase{"ReplyDue", 1, 1, 7, 7, 1000},
+                                           GateCase{"CountersWrapped", 0, 0, 255, 255, 1000}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 // Leaving: OK only asks; the normal-operation write goes out at the next
 // tick (or the first phase timer) and the dialog closes 1000 ms later, with
@@ -218,8 +217,7 @@ struct LeaveCase {
 };
 void PrintTo(const LeaveCase& c, std::ostream* os) { *os << c.name; }
 
-class SignalLeave : public SignalStrengthTest,
-                    public ::testing::WithParamInterface<LeaveCase> {};
+class SignalLeave : public SignalStrengthTest, public ::testing::WithParamInterface<LeaveCase> {};
 
 TEST_P(SignalLeave, WritesNormalOperationThenClosesOneSecondLater) {
   const LeaveCase& c = GetParam();
@@ -245,14 +243,13 @@ TEST_P(SignalLeave, WritesNormalOperationThenClosesOneSecondLater) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    OkPressed, SignalLeave,
-    ::testing::Values(LeaveCase{"WhileEntering", 200, 500, 0},
-                      LeaveCase{"RightAtOpening", 0, 500, 0},
-                      LeaveCase{"BeforeTheFirstTick", 600, 750, 0},
-                      LeaveCase{"WhileAReadIsOutstanding", 1100, 1250, 1},
-                      LeaveCase{"BeforeTheReplyTick", 1400, 1500, 1}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(OkPressed, SignalLeave,
+                         ::testing::Values(LeaveCase{"WhileEntering", 200, 500, 0},
+                                           LeaveCase{"RightAtOpening", 0, 500, 0},
+                                           LeaveCase{"BeforeTheFirstTick", 600, 750, 0},
+                                           LeaveCase{"WhileAReadIsOutstanding", 1100, 1250, 1},
+                                           LeaveCase{"BeforeTheReplyTick", 1400, 1500, 1}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 // OK just before a tick that would send a read: the read stays unsent and
 // the normal-operation write goes out alone, so its acknowledgement is read
@@ -389,13 +386,11 @@ std::vector<StaysOfflineCase> StaysOfflineCases() {
   return cases;
 }
 
-INSTANTIATE_TEST_SUITE_P(OkTimes, SignalStaysOffline, ::testing::ValuesIn(StaysOfflineCases()),
-                         [](const auto& info) {
-                           return std::string(info.param.how == StaysOffline::Refuses
-                                                  ? "Refused"
-                                                  : "LineDead") +
-                                  "Ok" + std::to_string(info.param.okMs);
-                         });
+INSTANTIATE_TEST_SUITE_P(
+    OkTimes, SignalStaysOffline, ::testing::ValuesIn(StaysOfflineCases()), [](const auto& info) {
+      return std::string(info.param.how == StaysOffline::Refuses ? "Refused" : "LineDead") + "Ok" +
+             std::to_string(info.param.okMs);
+    });
 
 TEST_F(SignalStrengthTest, EscAndTheCloseBoxLeaveTheSameWay) {
   RunDialog([&](SimWindow& window) { host.At(200, [&window] { window.Close(); }); });
@@ -474,11 +469,11 @@ TEST_F(SignalStrengthTest, AnEchoOfAnotherValueIsNotAConfirmation) {
       slave.Faults().QueueNext({.drop = true});
     });
     host.At(1200, [&] {
-      std::vector<std::uint8_t> echo = {ctx.image.SlaveAddress, kFunctionWriteSingle, 0,
-                                        kRegOfflineMode - 1, 0, 1};
+      std::vector<std::uint8_t> echo = {
+          ctx.image.SlaveAddress, kFunctionWriteSingle, 0, kRegOfflineMode - 1, 0, 1};
       const std::uint16_t crc = Crc16(echo.data(), echo.size());
-      echo.insert(echo.end(), {static_cast<std::uint8_t>(crc & 0xFF),
-                               static_cast<std::uint8_t>(crc >> 8), 0});
+      echo.insert(echo.end(),
+                  {static_cast<std::uint8_t>(crc & 0xFF), static_cast<std::uint8_t>(crc >> 8), 0});
       backend.Deliver(echo);
     });
   });
@@ -546,9 +541,8 @@ TEST_F(TwelvePortSignalTest, ReadsTwelvePortsAndShowsBarsForPortsOneToEightOnly)
       bars.push_back(BarsOf(window, port));
     }
   });
-  const std::vector<bool> expectedLabels = {true,  false, false, false, false, false,
-                                            false, true,  true,  false, true,  true,
-                                            false, false, false, false};
+  const std::vector<bool> expectedLabels = {true, false, false, false, false, false, false, true,
+                                            true, false, true,  true,  false, false, false, false};
   EXPECT_EQ(labels, expectedLabels);
   for (int port = 1; port <= 16; ++port) {
     const Bars expected = (port == 1 || port == 8) ? Bars{G, G, G, G} : kBlank;

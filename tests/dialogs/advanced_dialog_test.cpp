@@ -26,6 +26,7 @@ constexpr int kOff12 = res::kAdvanced12StormDisable;
 constexpr int kBpOn12 = res::kAdvanced12BackpressureEnable;
 constexpr int kBpOff12 = res::kAdvanced12BackpressureDisable;
 
+// clang-format off
 const OpeningCase kOpenings[] = {
     {"FactoryDefault", k16, 129, {kOn16, kBpOn16, res::kAdvancedVlanNone}},
     {"FifteenVlans", k16, 0x0060, {kOff16, kBpOff16, res::kAdvancedVlan15}},
@@ -43,10 +44,12 @@ const OpeningCase kOpenings[] = {
     {"TwelvePortTrunksThreeFourNotShown", k12, 0x001E,
      {res::kAdvanced12Trunk1, res::kAdvanced12Trunk2, kOff12, kBpOff12, res::kAdvanced12VlanNone}},
 };
+// clang-format on
 
 INSTANTIATE_TEST_SUITE_P(Advanced, OptionOpeningTest, ::testing::ValuesIn(kOpenings),
                          CaseName<OpeningCase>);
 
+// clang-format off
 const EditCase kEdits[] = {
     {"FactoryDefaultUnchanged", k16, 129, {}, 129},
     // "None" clears the VLAN bit only; the size stays for a later "15 VLANs".
@@ -73,6 +76,7 @@ const EditCase kEdits[] = {
     {"TwelvePortTrunksThreeFourKeptWithFeatures", k12, 0x0099, {kOff12, kBpOff12}, 0x0018},
     {"TwelvePortHighBitsKept", k12, 0xA500, {res::kAdvanced12Trunk2, kOn12}, 0xA505},
 };
+// clang-format on
 
 INSTANTIATE_TEST_SUITE_P(Advanced, OptionEditTest, ::testing::ValuesIn(kEdits), CaseName<EditCase>);
 

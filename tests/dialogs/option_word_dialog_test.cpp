@@ -86,9 +86,9 @@ struct LeaveCase {
   void (*leave)(SimWindow&);
 };
 
-class OptionLeaveTest : public OptionWordFixture,
-                        public ::testing::WithParamInterface<
-                            std::tuple<const OptionDialogKind*, LeaveCase>> {
+class OptionLeaveTest
+    : public OptionWordFixture,
+      public ::testing::WithParamInterface<std::tuple<const OptionDialogKind*, LeaveCase>> {
  protected:
   OptionLeaveTest() : OptionWordFixture(*std::get<0>(GetParam())) {}
 };
@@ -150,9 +150,9 @@ struct LostAckCase {
   bool unplugged;
 };
 
-class OptionLostAckTest : public OptionWordFixture,
-                          public ::testing::WithParamInterface<
-                              std::tuple<const OptionDialogKind*, LostAckCase>> {
+class OptionLostAckTest
+    : public OptionWordFixture,
+      public ::testing::WithParamInterface<std::tuple<const OptionDialogKind*, LostAckCase>> {
  protected:
   OptionLostAckTest() : OptionWordFixture(*std::get<0>(GetParam())) {}
 };
@@ -251,18 +251,20 @@ std::string KindName(const ::testing::TestParamInfo<const OptionDialogKind*>& in
 }
 
 INSTANTIATE_TEST_SUITE_P(Dialogs, OptionLifecycleTest, ::testing::ValuesIn(kKinds), KindName);
-INSTANTIATE_TEST_SUITE_P(
-    Dialogs, OptionLeaveTest,
-    ::testing::Combine(::testing::ValuesIn(kKinds), ::testing::ValuesIn(kLeaveCases)),
-    [](const auto& info) {
-      return std::string(std::get<0>(info.param)->name) + "_" + std::get<1>(info.param).name;
-    });
-INSTANTIATE_TEST_SUITE_P(
-    Dialogs, OptionLostAckTest,
-    ::testing::Combine(::testing::ValuesIn(kKinds), ::testing::ValuesIn(kLostAckCases)),
-    [](const auto& info) {
-      return std::string(std::get<0>(info.param)->name) + "_" + std::get<1>(info.param).name;
-    });
+INSTANTIATE_TEST_SUITE_P(Dialogs, OptionLeaveTest,
+                         ::testing::Combine(::testing::ValuesIn(kKinds),
+                                            ::testing::ValuesIn(kLeaveCases)),
+                         [](const auto& info) {
+                           return std::string(std::get<0>(info.param)->name) + "_" +
+                                  std::get<1>(info.param).name;
+                         });
+INSTANTIATE_TEST_SUITE_P(Dialogs, OptionLostAckTest,
+                         ::testing::Combine(::testing::ValuesIn(kKinds),
+                                            ::testing::ValuesIn(kLostAckCases)),
+                         [](const auto& info) {
+                           return std::string(std::get<0>(info.param)->name) + "_" +
+                                  std::get<1>(info.param).name;
+                         });
 
 }  // namespace
 }  // namespace orna::testing

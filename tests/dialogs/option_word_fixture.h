@@ -33,6 +33,7 @@ struct OptionDialogKind {
 
 namespace option_ids {
 namespace res = resources;
+// clang-format off
 inline constexpr int kAdvanced[] = {
     res::kAdvancedTrunk1,       res::kAdvancedTrunk2,        res::kAdvancedTrunk3,
     res::kAdvancedTrunk4,       res::kAdvancedVlanNone,      res::kAdvancedVlan14,
@@ -49,22 +50,32 @@ inline constexpr int kQos[] = {
     res::kQosAutoOffDisable,  res::kQosDiffServEnable, res::kQosDiffServDisable,
     res::kQos8021pEnable,     res::kQos8021pDisable};
 }  // namespace option_ids
+// clang-format on
 
 inline const OptionDialogKind kAdvancedKind{
-    "Advanced", kModel16Port, kRegAdvancedConfig, &SwitchImage::AdvancedConfig,
+    "Advanced",
+    kModel16Port,
+    kRegAdvancedConfig,
+    &SwitchImage::AdvancedConfig,
     &SwitchImage::AdvancedConfigEdit,
     option_ids::kAdvanced,
     [](AppContext& c) -> std::unique_ptr<ui::Dialog> { return std::make_unique<CAdvancedDlg>(c); }};
-inline const OptionDialogKind kAdvanced12Kind{
-    "Advanced12", kModel12PortDefault, kRegAdvancedConfig, &SwitchImage::AdvancedConfig,
-    &SwitchImage::AdvancedConfigEdit,
-    option_ids::kAdvanced12,
-    [](AppContext& c) -> std::unique_ptr<ui::Dialog> {
-      return std::make_unique<CAdvanced12Dlg>(c);
-    }};
+inline const OptionDialogKind kAdvanced12Kind{"Advanced12",
+                                              kModel12PortDefault,
+                                              kRegAdvancedConfig,
+                                              &SwitchImage::AdvancedConfig,
+                                              &SwitchImage::AdvancedConfigEdit,
+                                              option_ids::kAdvanced12,
+                                              [](AppContext& c) -> std::unique_ptr<ui::Dialog> {
+                                                return std::make_unique<CAdvanced12Dlg>(c);
+                                              }};
 inline const OptionDialogKind kQosKind{
-    "Qos", kModel16Port, kRegQosConfig, &SwitchImage::QosConfig,
-    &SwitchImage::QosConfigEdit, option_ids::kQos,
+    "Qos",
+    kModel16Port,
+    kRegQosConfig,
+    &SwitchImage::QosConfig,
+    &SwitchImage::QosConfigEdit,
+    option_ids::kQos,
     [](AppContext& c) -> std::unique_ptr<ui::Dialog> { return std::make_unique<CQosDlg>(c); }};
 
 class OptionWordFixture : public DialogFixture {
@@ -168,6 +179,5 @@ template <typename Case>
 std::string CaseName(const ::testing::TestParamInfo<Case>& info) {
   return info.param.name;
 }
-
 
 }  // namespace orna::testing

@@ -77,7 +77,7 @@ class TwelvePortMonitorDialogTest : public PortMonitorDialogTest {
 
 struct OpeningCase {
   std::uint16_t relayControl;
-  int makeOrBreak;   // the checked button of each pair
+  int makeOrBreak;  // the checked button of each pair
   int resetMethod;
   int monitoring;
 };
@@ -114,6 +114,7 @@ TEST_P(OpeningStateTest, RadioPairsListsAndTimeFollowTheImage) {
 
 INSTANTIATE_TEST_SUITE_P(
     RelayControl, OpeningStateTest,
+    // clang-format off
     ::testing::Values(
         OpeningCase{0x00, res::kRelayBreakOnFaultRadio, res::kResetAutomaticRadio,
                     res::kMonitoringOffRadio},
@@ -133,6 +134,7 @@ struct TimeCase {
   const char* typed;
   bool accepted;
 };
+// clang-format on
 
 class ActivationTimeTest : public PortMonitorDialogTest,
                            public ::testing::WithParamInterface<TimeCase> {};
@@ -231,6 +233,7 @@ TEST_P(PackingTest, ChoicesAreWrittenTwoBitsAPort) {
 
 INSTANTIATE_TEST_SUITE_P(
     Choices, PackingTest,
+    // clang-format off
     ::testing::Values(
         PackingCase{"NoLinkAndLinkPresent", {}, {{1, kNoLink}, {2, kLinkPresent}}, 9, 0},
         PackingCase{"OthersPickedBackToIgnore",
@@ -260,6 +263,7 @@ TEST_P(PortRoutingTest, ListOfPortPSetsOnlyItsBits) {
     w.Select(ListOf(port), kLinkPresent);
     w.Click(ui::IDOK);
   });
+  // clang-format on
   const auto bits = static_cast<std::uint16_t>(kLinkPresent << (2 * ((port - 1) % 8)));
   EXPECT_EQ(SwitchRegister(kRegPortMonitorLow), port <= 8 ? bits : 0);
   EXPECT_EQ(SwitchRegister(kRegPortMonitorHigh), port > 8 ? bits : 0);
@@ -351,8 +355,7 @@ struct RadioCase {
   int unchecked;  // the other button of the pair
 };
 
-class RadioTest : public PortMonitorDialogTest,
-                  public ::testing::WithParamInterface<RadioCase> {};
+class RadioTest : public PortMonitorDialogTest, public ::testing::WithParamInterface<RadioCase> {};
 
 TEST_P(RadioTest, EachButtonSetsItsPairAndBitAndASentChangeStays) {
   const RadioCase& c = GetParam();

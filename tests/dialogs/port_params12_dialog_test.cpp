@@ -68,7 +68,8 @@ TEST_F(TwelvePortDialog, TemplateHoldsTheTwoEntryListsOfTheFixedPorts) {
     ASSERT_NE(found, layout->controls.end()) << port;
     const bool fixed = port == 11 || port == 12;
     const std::vector<std::string_view> entries =
-        fixed ? std::vector<std::string_view>(kFixedPortSpeedTexts.begin(), kFixedPortSpeedTexts.end())
+        fixed ? std::vector<std::string_view>(kFixedPortSpeedTexts.begin(),
+                                              kFixedPortSpeedTexts.end())
               : std::vector<std::string_view>(kSpeedDuplexTexts.begin(), kSpeedDuplexTexts.end());
     EXPECT_EQ(found->items, entries) << port;
     EXPECT_EQ(found->disabled, port > 10) << port;
@@ -90,8 +91,8 @@ TEST_F(TwelvePortDialog, DownwardRowsReachTheirOwnPorts) {
   host.AnswerBox(ui::IDYES);
   RunDialog([&](SimWindow& w) {
     for (const OddRow& row : kRows) {
-      w.Click(row.box);                        // flow control on
-      w.Select(row.list, row.port - 4);        // port 5 → choice 1 ... port 8 → choice 4
+      w.Click(row.box);                  // flow control on
+      w.Select(row.list, row.port - 4);  // port 5 → choice 1 ... port 8 → choice 4
     }
     w.Click(ui::IDOK);
   });

@@ -50,6 +50,7 @@ struct EditCase {
   bool boxChecked;
 };
 
+// clang-format off
 const EditCase kEditCases[] = {
     {"HalfDuplexGreysBoxButKeepsItsCheck", 3, 0x0309, {{Action::Select, 1}}, 0x0308, false, true},
     {"AutoNegotiateWithFlowControl", 1, 0x0100, {{Action::Select, 0}, {Action::ClickBox}}, 0x0109,
@@ -63,6 +64,7 @@ const EditCase kEditCases[] = {
     {"TwoClicksLeaveTheFlag", 10, 0x0A06, {{Action::ClickBox}, {Action::ClickBox}}, 0x0A06, true,
      false},
 };
+// clang-format on
 
 void PrintTo(const EditCase& c, std::ostream* os) { *os << c.name; }
 
@@ -88,8 +90,10 @@ TEST_P(PortEdits, AreEncodedAndWrittenToTheSwitch) {
     EXPECT_EQ(w.Selection(row.list), SpeedDuplexChoice(edit.before));
     EXPECT_EQ(w.IsChecked(row.flowBox), (edit.before & 0x8) != 0);
     for (const Action& action : edit.actions) {
-      if (action.kind == Action::Select) w.Select(row.list, action.choice);
-      else w.Click(row.flowBox);
+      if (action.kind == Action::Select)
+        w.Select(row.list, action.choice);
+      else
+        w.Click(row.flowBox);
     }
     EXPECT_EQ(w.IsEnabled(row.flowBox), edit.boxEnabled);
     EXPECT_EQ(w.IsChecked(row.flowBox), edit.boxChecked);
@@ -161,8 +165,10 @@ TEST_P(PortClose, SendsOnlyAfterYesAndAlwaysFreesTheLine) {
     w.Select(Row(1).list, 4);
     w.Click(Row(1).flowBox);
     w.Select(Row(2).list, 1);
-    if (close.button == 0) w.Close();
-    else w.Click(close.button);
+    if (close.button == 0)
+      w.Close();
+    else
+      w.Click(close.button);
   });
 
   EXPECT_EQ(result, close.result);
@@ -314,8 +320,7 @@ TEST_P(PortWaiting, NoAtTheSecondConfirmationClosesAtOnce) {
   ExpectNoErrors();
 }
 
-INSTANTIATE_TEST_SUITE_P(BothModels, PortWaiting,
-                         ::testing::Values(&kSixteenPort, &kTwelvePort),
+INSTANTIATE_TEST_SUITE_P(BothModels, PortWaiting, ::testing::Values(&kSixteenPort, &kTwelvePort),
                          [](const auto& info) { return std::string(info.param->name); });
 
 // Every row of the 16-port dialog is its own port, by the ids a person sees.

@@ -27,14 +27,24 @@ struct PortModel {
   std::unique_ptr<ui::Dialog> (*make)(AppContext&);
 };
 
-inline const PortModel kSixteenPort{
-    "SixteenPort", 15, resources::kPortParamsDialog, resources::kPortParamsRows, 16, 16,
-    [](AppContext& c) -> std::unique_ptr<ui::Dialog> { return std::make_unique<CPortParamsDlg>(c); }};
-inline const PortModel kTwelvePort{
-    "TwelvePort", 7, resources::kPortParams12Dialog, resources::kPortParams12Rows, 10, 12,
-    [](AppContext& c) -> std::unique_ptr<ui::Dialog> {
-      return std::make_unique<CPortParams12Dlg>(c);
-    }};
+inline const PortModel kSixteenPort{"SixteenPort",
+                                    15,
+                                    resources::kPortParamsDialog,
+                                    resources::kPortParamsRows,
+                                    16,
+                                    16,
+                                    [](AppContext& c) -> std::unique_ptr<ui::Dialog> {
+                                      return std::make_unique<CPortParamsDlg>(c);
+                                    }};
+inline const PortModel kTwelvePort{"TwelvePort",
+                                   7,
+                                   resources::kPortParams12Dialog,
+                                   resources::kPortParams12Rows,
+                                   10,
+                                   12,
+                                   [](AppContext& c) -> std::unique_ptr<ui::Dialog> {
+                                     return std::make_unique<CPortParams12Dlg>(c);
+                                   }};
 
 inline void PrintTo(const PortModel* model, std::ostream* os) { *os << model->name; }
 
@@ -57,11 +67,14 @@ class PortParamsFixture : public DialogFixture {
     return Run(*dialog, std::move(script));
   }
 
-  resources::PortRowIds Row(int port) const { return model_.rows[static_cast<std::size_t>(port - 1)]; }
+  resources::PortRowIds Row(int port) const {
+    return model_.rows[static_cast<std::size_t>(port - 1)];
+  }
 
   PortWords SwitchWords() const {
     PortWords words{};
-    for (int reg = 1; reg <= kPortCount; ++reg) words[static_cast<std::size_t>(reg - 1)] = SwitchRegister(reg);
+    for (int reg = 1; reg <= kPortCount; ++reg)
+      words[static_cast<std::size_t>(reg - 1)] = SwitchRegister(reg);
     return words;
   }
 
@@ -79,9 +92,7 @@ class PortParamsFixture : public DialogFixture {
     return words;
   }
 
-  void ExpectNoErrors() const {
-    EXPECT_TRUE(host.Errors().empty()) << host.Errors().front();
-  }
+  void ExpectNoErrors() const { EXPECT_TRUE(host.Errors().empty()) << host.Errors().front(); }
 
   const PortModel& model_;
 };

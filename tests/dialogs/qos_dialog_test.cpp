@@ -22,6 +22,7 @@ constexpr int kDsOff = res::kQosDiffServDisable;
 constexpr int kTagOn = res::kQos8021pEnable;
 constexpr int kTagOff = res::kQos8021pDisable;
 
+// clang-format off
 const OpeningCase kOpenings[] = {
     {"FactoryDefault", kQ, 6,
      {res::kQosPortPriorityOff, res::kQosAlwaysHighFirst, kAutoOff, kDsOff, kTagOff}},
@@ -37,10 +38,12 @@ const OpeningCase kOpenings[] = {
     {"DiffServOnly", kQ, 0xFF20,
      {res::kQosPortPriorityOff, res::kQosRatio2To1, kAutoOff, kDsOn, kTagOff}},
 };
+// clang-format on
 
 INSTANTIATE_TEST_SUITE_P(Qos, OptionOpeningTest, ::testing::ValuesIn(kOpenings),
                          CaseName<OpeningCase>);
 
+// clang-format off
 const EditCase kEdits[] = {
     {"FactoryDefaultUnchanged", kQ, 6, {}, 6},
     {"EightToOneFromCodeThree", kQ, 6, {res::kQosRatio8To1}, 4},
@@ -57,6 +60,7 @@ const EditCase kEdits[] = {
      {kAutoOff, kDsOff, kTagOff, res::kQosPortPriorityOff, res::kQosRatio2To1}, 0xFF80},
     {"GroupsIndependent", kQ, 0x0180, {res::kQosPorts1To4, res::kQosRatio8To1, kDsOn}, 0x01B4},
 };
+// clang-format on
 
 INSTANTIATE_TEST_SUITE_P(Qos, OptionEditTest, ::testing::ValuesIn(kEdits), CaseName<EditCase>);
 

@@ -59,31 +59,53 @@ std::uint32_t PortWordsOneAndTwo(const SwitchImage& image) {
   return image.PortConfig[0] | static_cast<std::uint32_t>(image.PortConfig[1]) << 16;
 }
 
-const WaitingDialog kPortParams16{
-    "PortParams16", kSixteenPort.modelCode, kPortParamsWaitMs, true, kSixteenPort.make,
-    [](SimWindow& w) { w.Select(res::kPortParamsRows[0].list, 1); },
-    [](SimWindow& w) { w.Select(res::kPortParamsRows[1].list, 3); }, PortWordsOneAndTwo};
-const WaitingDialog kPortParams12{
-    "PortParams12", kTwelvePort.modelCode, kPortParamsWaitMs, true, kTwelvePort.make,
-    [](SimWindow& w) { w.Select(res::kPortParams12Rows[0].list, 1); },
-    [](SimWindow& w) { w.Select(res::kPortParams12Rows[1].list, 3); }, PortWordsOneAndTwo};
+const WaitingDialog kPortParams16{"PortParams16",
+                                  kSixteenPort.modelCode,
+                                  kPortParamsWaitMs,
+                                  true,
+                                  kSixteenPort.make,
+                                  [](SimWindow& w) { w.Select(res::kPortParamsRows[0].list, 1); },
+                                  [](SimWindow& w) { w.Select(res::kPortParamsRows[1].list, 3); },
+                                  PortWordsOneAndTwo};
+const WaitingDialog kPortParams12{"PortParams12",
+                                  kTwelvePort.modelCode,
+                                  kPortParamsWaitMs,
+                                  true,
+                                  kTwelvePort.make,
+                                  [](SimWindow& w) { w.Select(res::kPortParams12Rows[0].list, 1); },
+                                  [](SimWindow& w) { w.Select(res::kPortParams12Rows[1].list, 3); },
+                                  PortWordsOneAndTwo};
 const WaitingDialog kAdvanced16{
-    "Advanced16", kAdvancedKind.modelCode, kOptionWordWaitMs, true, kAdvancedKind.make,
+    "Advanced16",
+    kAdvancedKind.modelCode,
+    kOptionWordWaitMs,
+    true,
+    kAdvancedKind.make,
     [](SimWindow& w) { w.Click(OptionClick(w, kAdvancedKind, false)); },
     [](SimWindow& w) { w.Click(OptionClick(w, kAdvancedKind, true)); },
     [](const SwitchImage& image) -> std::uint32_t { return image.AdvancedConfig; }};
 const WaitingDialog kAdvanced12{
-    "Advanced12", kAdvanced12Kind.modelCode, kOptionWordWaitMs, true, kAdvanced12Kind.make,
+    "Advanced12",
+    kAdvanced12Kind.modelCode,
+    kOptionWordWaitMs,
+    true,
+    kAdvanced12Kind.make,
     [](SimWindow& w) { w.Click(OptionClick(w, kAdvanced12Kind, false)); },
     [](SimWindow& w) { w.Click(OptionClick(w, kAdvanced12Kind, true)); },
     [](const SwitchImage& image) -> std::uint32_t { return image.AdvancedConfig; }};
-const WaitingDialog kQos{
-    "Qos", kQosKind.modelCode, kOptionWordWaitMs, true, kQosKind.make,
-    [](SimWindow& w) { w.Click(OptionClick(w, kQosKind, false)); },
-    [](SimWindow& w) { w.Click(OptionClick(w, kQosKind, true)); },
-    [](const SwitchImage& image) -> std::uint32_t { return image.QosConfig; }};
+const WaitingDialog kQos{"Qos",
+                         kQosKind.modelCode,
+                         kOptionWordWaitMs,
+                         true,
+                         kQosKind.make,
+                         [](SimWindow& w) { w.Click(OptionClick(w, kQosKind, false)); },
+                         [](SimWindow& w) { w.Click(OptionClick(w, kQosKind, true)); },
+                         [](const SwitchImage& image) -> std::uint32_t { return image.QosConfig; }};
 const WaitingDialog kPortMonitor{
-    "PortMonitor", kModel16Port, kPortMonitorWaitMs, false,
+    "PortMonitor",
+    kModel16Port,
+    kPortMonitorWaitMs,
+    false,
     [](AppContext& c) -> std::unique_ptr<ui::Dialog> {
       return std::make_unique<CPortMonitorDlg>(c);
     },
@@ -98,19 +120,22 @@ const WaitingDialog kPortMonitor{
     [](const SwitchImage& image) -> std::uint32_t {
       return image.RelayControl | static_cast<std::uint32_t>(image.RelayActivationTime) << 16;
     }};
-const WaitingDialog kModbusAddress{
-    "ModbusAddress", kModel16Port, kModbusAddressWaitMs, false,
-    [](AppContext& c) -> std::unique_ptr<ui::Dialog> {
-      return std::make_unique<CModbusAddressDlg>(c);
-    },
-    [](SimWindow& w) { w.Type(res::kModbusAddressEdit, "5"); },
-    [](SimWindow& w) { w.Type(res::kModbusAddressEdit, "500"); },
-    [](const SwitchImage& image) -> std::uint32_t {
-      return static_cast<std::uint32_t>(image.RequestedSlaveAddress);
-    }};
+const WaitingDialog kModbusAddress{"ModbusAddress",
+                                   kModel16Port,
+                                   kModbusAddressWaitMs,
+                                   false,
+                                   [](AppContext& c) -> std::unique_ptr<ui::Dialog> {
+                                     return std::make_unique<CModbusAddressDlg>(c);
+                                   },
+                                   [](SimWindow& w) { w.Type(res::kModbusAddressEdit, "5"); },
+                                   [](SimWindow& w) { w.Type(res::kModbusAddressEdit, "500"); },
+                                   [](const SwitchImage& image) -> std::uint32_t {
+                                     return static_cast<std::uint32_t>(image.RequestedSlaveAddress);
+                                   }};
 
-const WaitingDialog* const kDialogs[] = {&kPortParams16, &kPortParams12, &kAdvanced16, &kAdvanced12,
-                                         &kQos,          &kPortMonitor,  &kModbusAddress};
+const WaitingDialog* const kDialogs[] = {&kPortParams16, &kPortParams12, &kAdvanced16,
+                                         &kAdvanced12,   &kQos,          &kPortMonitor,
+                                         &kModbusAddress};
 
 class WriteWaitFixture : public DialogFixture {
  protected:
@@ -162,9 +187,7 @@ TEST_P(BoxOutlivesDialog, AnsweringItAfterTheCloseChangesNothing) {
       d_.enterAgain(w);
       w.Click(ui::IDOK);
     });
-    host.At(d_.waitMs + 100, [&] {
-      closedUnderTheBox = w.Ended() && ctx.sched.LineFree == 1;
-    });
+    host.At(d_.waitMs + 100, [&] { closedUnderTheBox = w.Ended() && ctx.sched.LineFree == 1; });
   });
   EXPECT_EQ(result, ui::IDOK);
   EXPECT_TRUE(closedUnderTheBox);

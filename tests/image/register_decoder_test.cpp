@@ -2,9 +2,8 @@
 // texts and fault cells, identification, and the write acknowledgements.
 #include <gtest/gtest.h>
 
-
-#include "session/window_decoder.h"
 #include "image/status_indicators.h"
+#include "session/window_decoder.h"
 #include "test_support/ui_sim/recording_window.h"
 
 namespace orna {

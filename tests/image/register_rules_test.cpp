@@ -30,6 +30,7 @@ TEST(PortWord, RewriteSetsLowBitsAndKeepsTheRest) {
     int flow;
     std::uint16_t written;
   };
+  // clang-format off
   const Case cases[] = {
       {0x0137, 2, 0, 0x0134},  // bits 4..15 stay
       {0x0000, 0, 1, 0x0009},  // auto-negotiate with flow control
@@ -38,6 +39,7 @@ TEST(PortWord, RewriteSetsLowBitsAndKeepsTheRest) {
       {0x0308, 1, 1, 0x0308},  // 10 half, flow control on, bits 8 and 9 kept
       {0xFFFF, 1, 0, 0xFFF0},
   };
+  // clang-format on
   for (const Case& c : cases) {
     EXPECT_EQ(RewritePortWord(c.old, c.choice, c.flow), c.written)
         << std::hex << c.old << " choice " << c.choice;
@@ -126,9 +128,14 @@ TEST(SwitchModels, EveryCodeNamesItsModel) {
     int code;
     const SwitchModel* model;
   };
-  const Case cases[] = {{15, &kSixteenPortModel}, {5, &kTwelvePortModel}, {6, &kTwelvePortModel},
-                        {7, &kTwelvePortModel},  {0, nullptr},           {14, nullptr},
-                        {16, nullptr},           {255, nullptr}};
+  const Case cases[] = {{15, &kSixteenPortModel},
+                        {5, &kTwelvePortModel},
+                        {6, &kTwelvePortModel},
+                        {7, &kTwelvePortModel},
+                        {0, nullptr},
+                        {14, nullptr},
+                        {16, nullptr},
+                        {255, nullptr}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.code);
     EXPECT_EQ(FindSwitchModel(c.code), c.model);

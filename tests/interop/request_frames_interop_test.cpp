@@ -92,7 +92,8 @@ class RequestFramesInteropTest : public ::testing::Test {
 };
 
 TEST_F(RequestFramesInteropTest, ReadHoldingRegistersIsAcceptedAndAnswered) {
-  for (int i = 0; i < 16; ++i) registers_->tab_registers[1000 + i] = static_cast<std::uint16_t>(0xA500 + i * 3);
+  for (int i = 0; i < 16; ++i)
+    registers_->tab_registers[1000 + i] = static_cast<std::uint16_t>(0xA500 + i * 3);
   ModbusLink link(*port_, fields_);
   ASSERT_EQ(link.ReadHoldingRegisters(1001, 16), 0);
   ExpectLibmodbusSawOurFrame(ServeOne(), link);

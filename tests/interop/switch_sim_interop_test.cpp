@@ -134,6 +134,7 @@ TEST_F(SwitchSimInterop, RefusedRegistersGiveModbusExceptions) {
     int (*call)(modbus_t*);
     int errnoExpected;
   };
+  // clang-format off
   const Case cases[] = {
       {"read unmapped 17", [](modbus_t* c) { std::uint16_t v; return modbus_read_registers(c, 16, 1, &v); },
        EMBXILADD},
@@ -142,6 +143,7 @@ TEST_F(SwitchSimInterop, RefusedRegistersGiveModbusExceptions) {
       {"write port status", [](modbus_t* c) { return modbus_write_register(c, 1000, 1); }, EMBXILADD},
       {"address 0", [](modbus_t* c) { return modbus_write_register(c, 151, 0); }, EMBXILVAL},
   };
+  // clang-format on
   for (const Case& c : cases) {
     errno = 0;
     EXPECT_EQ(c.call(ctx), -1) << c.what;

@@ -15,9 +15,9 @@
 namespace orna::testing {
 
 struct FakeUsbAdapter {
-  std::string tty;           // "ttyUSB0"
-  std::string byIdName;      // "usb-FTDI_FT232R_USB_UART_A1-if00-port0", empty for none
-  std::string vendorId;      // "0403", empty: no USB attributes at all
+  std::string tty;       // "ttyUSB0"
+  std::string byIdName;  // "usb-FTDI_FT232R_USB_UART_A1-if00-port0", empty for none
+  std::string vendorId;  // "0403", empty: no USB attributes at all
   std::string productId;
   std::string manufacturer;  // empty: the attribute file is missing
   std::string product;
@@ -73,7 +73,8 @@ class FakeDeviceTree {
     namespace fs = std::filesystem;
     fs::remove(root_ / "dev" / adapter.tty);
     fs::remove_all(root_ / "sys/class/tty" / adapter.tty);
-    if (!keepLink && !adapter.byIdName.empty()) fs::remove(root_ / "dev/serial/by-id" / adapter.byIdName);
+    if (!keepLink && !adapter.byIdName.empty())
+      fs::remove(root_ / "dev/serial/by-id" / adapter.byIdName);
   }
 
   // A built-in port ttyS<n>; `uartType` 0 is what the kernel reports when

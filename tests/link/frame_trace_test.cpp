@@ -60,12 +60,13 @@ TEST_F(FrameTraceTest, EachFrameIsOneLineWithItsReading) {
   now = 1290;
   Receive(trunk);
   link.WriteSingleRegister(154, 1);
-  Receive(damaged);                                  // no answer to the write
-  backend.Deliver(WithCrc({1, 6, 0, 153, 0, 1}));    // its echo, too late
-  link.ReadHoldingRegisters(1001, 1);                // discards it
-  Receive(WithCrc({1, 3, 4, 0, 5, 0, 1}));           // a reply of the wrong size
-  Receive(trunk);                                    // with nothing asked
+  Receive(damaged);                                // no answer to the write
+  backend.Deliver(WithCrc({1, 6, 0, 153, 0, 1}));  // its echo, too late
+  link.ReadHoldingRegisters(1001, 1);              // discards it
+  Receive(WithCrc({1, 3, 4, 0, 5, 0, 1}));         // a reply of the wrong size
+  Receive(trunk);                                  // with nothing asked
 
+  // clang-format off
   const std::vector<std::string> expected = {
       "     250 ms  tx  01 03 04 68 00 02 44 E7  | read 1129-1130 from unit 1",
       "     290 ms  rx  01 03 04 00 05 00 01 2B F2 00  | answer to read 1129-1130 from unit 1",
@@ -77,6 +78,7 @@ TEST_F(FrameTraceTest, EachFrameIsOneLineWithItsReading) {
       "     290 ms  rx  01 03 04 00 05 00 01 2B F2 00  | check passed, but not the answer to read 1001 "
       "from unit 1",
   };
+  // clang-format on
   ASSERT_GE(lines.size(), expected.size());
   for (std::size_t i = 0; i < expected.size(); ++i) EXPECT_EQ(lines[i], expected[i]) << i;
   ASSERT_EQ(lines.size(), expected.size() + 1);

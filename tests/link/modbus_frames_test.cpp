@@ -5,8 +5,8 @@
 #include <vector>
 
 #include "link/crc16.h"
-#include "test_support/memory_line/memory_serial_backend.h"
 #include "link/modbus.h"
+#include "test_support/memory_line/memory_serial_backend.h"
 
 namespace orna {
 namespace {
@@ -43,6 +43,7 @@ TEST_F(RequestFrames, MatchKnownFrames) {
     Bytes frame;
   };
   const std::uint16_t qosAdvanced[] = {6, 0x81};
+  // clang-format off
   const Case cases[] = {
       {"read one register", 1, [](ModbusLink& l) { return l.ReadHoldingRegisters(1, 1); },
        {0x01, 0x03, 0x00, 0x00, 0x00, 0x01, 0x84, 0x0A}},
@@ -56,6 +57,7 @@ TEST_F(RequestFrames, MatchKnownFrames) {
        [&](ModbusLink& l) { return l.WriteMultipleRegisters(150, 2, qosAdvanced); },
        {0x01, 0x10, 0x00, 0x95, 0x00, 0x02, 0x04, 0x00, 0x06, 0x00, 0x81, 0x1A, 0x9D}},
   };
+  // clang-format on
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     fields.SlaveAddress = c.slave;

@@ -21,8 +21,8 @@ TEST(PortMapTest, DefaultsAreTheBuiltInPorts) {
 
 struct OverrideCase {
   const char* assignment;
-  int index;          // port changed, -1 when rejected
-  const char* path;   // new path, or a fragment of the error text
+  int index;         // port changed, -1 when rejected
+  const char* path;  // new path, or a fragment of the error text
 };
 
 TEST(PortMapTest, OverridesAcceptComOneToFourInAnyCase) {

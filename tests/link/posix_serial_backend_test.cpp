@@ -257,8 +257,9 @@ TEST(DeviceGroupHintTest, NamesTheOwningGroupOrAsksTheAdministrator) {
   if (::geteuid() != 0 || dialout == nullptr) GTEST_SKIP() << "needs root and a dialout group";
 
   ASSERT_EQ(::chown(device.c_str(), 0, dialout->gr_gid), 0);
-  EXPECT_EQ(DeviceGroupHint(device.string()),
-            "Add your user to the group 'dialout' (sudo usermod -aG dialout $USER) and log in again.");
+  EXPECT_EQ(
+      DeviceGroupHint(device.string()),
+      "Add your user to the group 'dialout' (sudo usermod -aG dialout $USER) and log in again.");
 
   // A group with no name, or root's, is no use to an ordinary user.
   for (const gid_t gid : {gid_t{0}, gid_t{54321}}) {

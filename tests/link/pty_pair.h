@@ -37,8 +37,7 @@ class PseudoTerminal {
   void CloseMaster() { master_.Reset(); }
 
   bool WriteMaster(const std::vector<std::uint8_t>& bytes) const {
-    return ::write(master_.Get(), bytes.data(), bytes.size()) ==
-           static_cast<ssize_t>(bytes.size());
+    return ::write(master_.Get(), bytes.data(), bytes.size()) == static_cast<ssize_t>(bytes.size());
   }
 
   // Reads what the slave side wrote, waiting up to `polls` x 10 ms for

@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "link/crc16.h"
-#include "test_support/memory_line/memory_serial_backend.h"
 #include "link/modbus.h"
+#include "test_support/memory_line/memory_serial_backend.h"
 
 namespace orna {
 namespace {
@@ -108,6 +108,7 @@ TEST_F(ReceiveReplyTest, OnlyTheAnswerToTheRequestIsUsed) {
     int code;
     ReplyVerdict verdict;
   };
+  // clang-format off
   const Case cases[] = {
       {"status read answered", Ask::ReadStatus16, ReadReply(1, Values(16, 7)), kReplyHandled,
        ReplyVerdict::Answer},
@@ -156,6 +157,7 @@ TEST_F(ReceiveReplyTest, OnlyTheAnswerToTheRequestIsUsed) {
       {"longer than any valid reply", Ask::ReadStatus16, SwitchReply(Bytes(256, 0x01)),
        kReplyBadFrame, ReplyVerdict::BadFrame},
   };
+  // clang-format on
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     sink.decoded.clear();
@@ -164,7 +166,8 @@ TEST_F(ReceiveReplyTest, OnlyTheAnswerToTheRequestIsUsed) {
     EXPECT_EQ(Receive(c.reply), c.code);
     EXPECT_EQ(link.LastReply().verdict, c.verdict);
     const bool used = c.verdict == ReplyVerdict::Answer;
-    EXPECT_EQ(!sink.decoded.empty() || !sink.acknowledged.empty(), used && c.ask != Ask::WriteBlock1);
+    EXPECT_EQ(!sink.decoded.empty() || !sink.acknowledged.empty(),
+              used && c.ask != Ask::WriteBlock1);
     EXPECT_EQ(link.RxWaiting, 0);
     EXPECT_EQ(backend.Pending(), 0U);
   }
@@ -213,8 +216,7 @@ TEST_F(ReceiveReplyTest, ALateReplyReadWithTheFreshOneIsSetAside) {
   // The other way round: the fresh reply came first, the late one after it.
   sink.decoded.clear();
   link.ReadHoldingRegisters(1129, 2);
-  EXPECT_EQ(Receive(Join(ReadReply(1, {3, 1}), ReadReply(1, Values(16, 0x2222)))),
-            kReplyHandled);
+  EXPECT_EQ(Receive(Join(ReadReply(1, {3, 1}), ReadReply(1, Values(16, 0x2222)))), kReplyHandled);
   const std::vector<std::pair<int, std::uint16_t>> trunk = {{1129, 3}, {1130, 1}};
   EXPECT_EQ(sink.decoded, trunk);
 

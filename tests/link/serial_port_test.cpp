@@ -18,6 +18,7 @@ struct ModeCase {
 };
 
 TEST(BuildModeStringTest, MatchesTheLineWordAndBaudIndex) {
+  // clang-format off
   const ModeCase cases[] = {
       {0, 2, 3, "COM1:9600,n,8,1"},
       {0, 2, 9, "COM1:9600,n,8,1"},
@@ -34,6 +35,7 @@ TEST(BuildModeStringTest, MatchesTheLineWordAndBaudIndex) {
       {4, 2, 3, ""},
       {-1, 2, 3, ""},
   };
+  // clang-format on
   for (const auto& c : cases) {
     EXPECT_EQ(BuildModeString(c.port, c.flags, c.baud), c.mode)
         << "port " << c.port << " flags " << c.flags << " baud " << c.baud;
@@ -47,6 +49,7 @@ struct ParseCase {
 };
 
 TEST(BuildLineSettingsTest, ParsesWellFormedAndRejectsMalformed) {
+  // clang-format off
   const ParseCase cases[] = {
       {"COM1:9600,n,8,1", true, {9600, 'n', 8, 1}},
       {"COM2:38400,E,8,1", true, {38400, 'E', 8, 1}},
@@ -70,6 +73,7 @@ TEST(BuildLineSettingsTest, ParsesWellFormedAndRejectsMalformed) {
       {"/dev/serial/by-path/pci-0000:00:14.0-usb-0:1:1.0-port0:9600,n,8,1", true, {9600, 'n', 8, 1}},
       {"/dev/ttyUSB0:9600:n,8,1", false, {}},
   };
+  // clang-format on
   for (const auto& c : cases) {
     SerialLineSettings settings{1, 'x', 1, 9};
     const SerialLineSettings before = settings;
@@ -89,7 +93,9 @@ class SerialPortTest : public ::testing::Test {
     port_ = std::make_unique<CSerialPort>(backend_, ports);
   }
 
-  int OpenDefault(int portIndex = 0) { return port_->Open(portIndex, kLineFlags8N1, kBaudIndex9600); }
+  int OpenDefault(int portIndex = 0) {
+    return port_->Open(portIndex, kLineFlags8N1, kBaudIndex9600);
+  }
 
   MemorySerialBackend backend_;
   std::unique_ptr<CSerialPort> port_;
@@ -150,11 +156,13 @@ struct OpenFailureCase {
 };
 
 TEST_F(SerialPortTest, FailedOpenLeavesNothingOpenAndKeepsTheReason) {
+  // clang-format off
   const OpenFailureCase cases[] = {
       {"missing", [](MemorySerialBackend&) {}, OpenFailure::NoSuchDevice},
       {"busy", [](MemorySerialBackend& b) { b.AddDevice("/dev/ttyS2"); b.SetBusy("/dev/ttyS2", true); },
        OpenFailure::Busy},
   };
+  // clang-format on
   for (const auto& c : cases) {
     c.prepare(backend_);
     EXPECT_EQ(port_->Open(2, kLineFlags8N1, kBaudIndex9600), 1) << c.name;
@@ -253,6 +261,7 @@ TEST(OpenErrorTest, DescribeNamesPortDeviceAndReason) {
   const struct {
     OpenError error;
     const char* text;
+    // clang-format off
   } cases[] = {
       {{OpenFailure::NoSuchDevice, "COM1", "/dev/ttyUSB0", ""}, "COM1 (/dev/ttyUSB0): no such device."},
       {{OpenFailure::PermissionDenied, "COM2", "/dev/ttyS1", "Join 'dialout'."},
@@ -261,6 +270,7 @@ TEST(OpenErrorTest, DescribeNamesPortDeviceAndReason) {
        "COM1 (/dev/ttyS0): the port is in use by another program."},
       {{OpenFailure::BadPortIndex, "", "", ""}, "no such port."},
   };
+  // clang-format on
   for (const auto& c : cases) EXPECT_EQ(c.error.Describe(), c.text);
 }
 

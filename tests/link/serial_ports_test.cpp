@@ -14,10 +14,15 @@ namespace {
 using testing::FakeDeviceTree;
 using testing::FakeUsbAdapter;
 
-const FakeUsbAdapter kFtdi{"ttyUSB0", "usb-FTDI_FT232R_USB_UART_A10K1B2C-if00-port0", "0403", "6001",
-                           "FTDI", "FT232R USB UART"};
-const FakeUsbAdapter kProlific{"ttyUSB1", "usb-Prolific_USB-Serial_Controller-if00-port0", "067b",
-                               "2303", "Prolific Technology Inc.", "USB-Serial Controller"};
+const FakeUsbAdapter kFtdi{"ttyUSB0", "usb-FTDI_FT232R_USB_UART_A10K1B2C-if00-port0",
+                           "0403",    "6001",
+                           "FTDI",    "FT232R USB UART"};
+const FakeUsbAdapter kProlific{"ttyUSB1",
+                               "usb-Prolific_USB-Serial_Controller-if00-port0",
+                               "067b",
+                               "2303",
+                               "Prolific Technology Inc.",
+                               "USB-Serial Controller"};
 // An adapter udev made no by-id name for, with ids but no strings.
 const FakeUsbAdapter kBare{"ttyUSB7", "", "1a86", "7523", "", ""};
 const FakeUsbAdapter kModem{"ttyACM0", "usb-Acme_Modem_0001-if00", "2341", "0043", "Acme", "Modem"};
@@ -38,7 +43,8 @@ std::vector<Expected> Seen(const FakeDeviceTree& tree) {
     std::string device = port.device;
     if (device.rfind(tree.Root(), 0) == 0) device.erase(0, tree.Root().size());
     // The device is where the path leads: itself, or the by-id link's target.
-    EXPECT_EQ(device, port.path.find("/by-id/") == std::string::npos ? path : "/dev/" + port.tty) << port.path;
+    EXPECT_EQ(device, port.path.find("/by-id/") == std::string::npos ? path : "/dev/" + port.tty)
+        << port.path;
     seen.push_back({path, port.tty, port.Description()});
   }
   return seen;
@@ -60,6 +66,7 @@ TEST(SerialPortListTest, EntriesAndTheirOrder) {
   const std::string ftdiById = "/dev/serial/by-id/" + kFtdi.byIdName;
   const std::string prolificById = "/dev/serial/by-id/" + kProlific.byIdName;
   const std::string modemById = "/dev/serial/by-id/" + kModem.byIdName;
+  // clang-format off
   const ListCase cases[] = {
       {"nothing at all", [](FakeDeviceTree&) {}, {}},
       {"built-in ports without a UART are left out, real ones kept in number order",
@@ -117,6 +124,7 @@ TEST(SerialPortListTest, EntriesAndTheirOrder) {
        },
        {{"/dev/serial/by-id/usb-Odd_Device-if00", "ttyX9", ""}}},
   };
+  // clang-format on
   for (const ListCase& c : cases) {
     FakeDeviceTree tree;
     c.setup(tree);
@@ -133,9 +141,10 @@ TEST(SerialPortListTest, ListingAgainFollowsAdaptersPluggedAndPulledDuringARun) 
   ASSERT_EQ(Show(Seen(tree)), Show({{"/dev/ttyS0", "ttyS0", ""}}));
 
   tree.Plug(kFtdi);
-  EXPECT_EQ(Show(Seen(tree)), Show({{"/dev/serial/by-id/" + kFtdi.byIdName, "ttyUSB0",
-                                     "FTDI FT232R USB UART, 0403:6001"},
-                                    {"/dev/ttyS0", "ttyS0", ""}}));
+  EXPECT_EQ(
+      Show(Seen(tree)),
+      Show({{"/dev/serial/by-id/" + kFtdi.byIdName, "ttyUSB0", "FTDI FT232R USB UART, 0403:6001"},
+            {"/dev/ttyS0", "ttyS0", ""}}));
   tree.Unplug(kFtdi);
   tree.Plug(kBare);
   EXPECT_EQ(Show(Seen(tree)),
@@ -152,6 +161,7 @@ TEST(SerialPortListTest, LabelsNameThePathTheTtyAndTheAdapter) {
   const struct {
     SerialPortInfo port;
     const char* label;
+    // clang-format off
   } cases[] = {
       {{"/dev/serial/by-id/usb-FTDI_X-if00-port0", "ttyUSB0", "0403", "6001", "FTDI", "FT232R USB UART",
         "/dev/ttyUSB0"},
@@ -159,6 +169,7 @@ TEST(SerialPortListTest, LabelsNameThePathTheTtyAndTheAdapter) {
       {{"/dev/ttyUSB3", "ttyUSB3", "1a86", "7523", "", "", "/dev/ttyUSB3"}, "/dev/ttyUSB3 - USB 1a86:7523"},
       {{"/dev/ttyS0", "ttyS0", "", "", "", "", "/dev/ttyS0"}, "/dev/ttyS0"},
   };
+  // clang-format on
   for (const auto& c : cases) EXPECT_EQ(c.port.Label(), c.label);
 }
 

@@ -124,6 +124,7 @@ TEST_F(TransactionTest, OutcomesByWhatTheSwitchSends) {
     TransactionOutcome outcome;
     int attempts;
   };
+  // clang-format off
   const Case cases[] = {
       {"answered", {{{20, full}}}, TransactionOutcome::Answered, 1},
       {"answered in two pieces", {{{10, firstHalf}, {60, secondHalf}}},
@@ -140,6 +141,7 @@ TEST_F(TransactionTest, OutcomesByWhatTheSwitchSends) {
        TransactionOutcome::Answered, 2},
       {"refused", {{{20, WithCrc({1, 0x83, 2})}}}, TransactionOutcome::Refused, 1},
   };
+  // clang-format on
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     answers.assign(c.answers.begin(), c.answers.end());

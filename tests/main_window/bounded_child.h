@@ -32,8 +32,8 @@ inline void GiveToOrdinaryUser(const std::filesystem::path& path) {
 }
 
 struct ChildOutcome {
-  bool finished = false;  // the body returned
-  bool hung = false;      // the watchdog ended it
+  bool finished = false;    // the body returned
+  bool hung = false;        // the watchdog ended it
   bool notDropped = false;  // it could not become the ordinary user
   std::string output;
 };
@@ -69,8 +69,10 @@ inline ChildOutcome RunInChild(const std::function<std::string()>& body, bool as
   ::close(pipeFds[1]);
   char chunk[512];
   for (ssize_t n; (n = ::read(pipeFds[0], chunk, sizeof chunk)) != 0;) {
-    if (n > 0) outcome.output.append(chunk, static_cast<std::size_t>(n));
-    else if (errno != EINTR) break;
+    if (n > 0)
+      outcome.output.append(chunk, static_cast<std::size_t>(n));
+    else if (errno != EINTR)
+      break;
   }
   ::close(pipeFds[0]);
   int status = 0;

@@ -130,7 +130,8 @@ inline pid_t SpawnProgram(const std::filesystem::path& program, std::vector<std:
   posix_spawn_file_actions_adddup2(&actions, outFd, STDOUT_FILENO);
   posix_spawn_file_actions_adddup2(&actions, errFd, STDERR_FILENO);
   pid_t pid = -1;
-  if (posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), envp.data()) != 0) pid = -1;
+  if (posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), envp.data()) != 0)
+    pid = -1;
   posix_spawn_file_actions_destroy(&actions);
   return pid;
 }
@@ -143,7 +144,8 @@ struct ProgramRun {
 };
 
 // Runs `program` to its end, or kills it after `timeout`.
-inline ProgramRun RunProgram(const std::filesystem::path& program, const std::vector<std::string>& args,
+inline ProgramRun RunProgram(const std::filesystem::path& program,
+                             const std::vector<std::string>& args,
                              const std::vector<std::string>& env,
                              std::chrono::milliseconds timeout = std::chrono::seconds(15)) {
   ProgramRun run;
@@ -163,8 +165,8 @@ inline ProgramRun RunProgram(const std::filesystem::path& program, const std::ve
   std::string* sinks[2] = {&run.out, &run.err};
   int open = pid > 0 ? 2 : 0;
   while (open > 0) {
-    const auto left =
-        std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+        deadline - std::chrono::steady_clock::now());
     if (left.count() <= 0) break;
     if (poll(fds, 2, static_cast<int>(left.count())) < 0 && errno != EINTR) break;
     for (int i = 0; i < 2; ++i) {
@@ -182,9 +184,10 @@ inline ProgramRun RunProgram(const std::filesystem::path& program, const std::ve
   close(out[0]);
   close(err[0]);
   if (pid > 0) {
-    const auto left =
-        std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
-    run.finished = open == 0 && AwaitExit(pid, run.status, std::max(left, std::chrono::milliseconds(0)));
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+        deadline - std::chrono::steady_clock::now());
+    run.finished =
+        open == 0 && AwaitExit(pid, run.status, std::max(left, std::chrono::milliseconds(0)));
     if (!run.finished) {
       kill(pid, SIGKILL);
       waitpid(pid, &run.status, 0);

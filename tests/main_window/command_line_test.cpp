@@ -6,10 +6,12 @@ namespace orna {
 namespace {
 
 TEST(CommandLine, RefusesWhatItDoesNotUnderstand) {
+  // clang-format off
   const std::vector<std::vector<std::string>> cases = {
       {"--bogus"}, {"--port"}, {"--port", "COM9=/dev/x"}, {"--port", "COM1"},
       {"--simulate=14"}, {"a.onc", "b.onc"},
   };
+  // clang-format on
   for (const auto& args : cases) {
     CommandLine line;
     std::string error;
@@ -41,6 +43,7 @@ TEST(CommandLine, EachCommandLineThatRunsSetsItsEffect) {
     std::string com1;
     std::string file;
   };
+  // clang-format off
   const Case cases[] = {
       {{}, std::nullopt, false, "/dev/ttyS0", ""},
       {{"--simulate"}, 16, false, "/dev/ttyS0", ""},
@@ -69,6 +72,7 @@ TEST(CommandLine, EachCommandLineThatRunsSetsItsEffect) {
       {{"-platformpluginpath", "/opt/qt", "-platformtheme", "gtk3", "-plugin", "evdevmouse"},
        std::nullopt, false, "/dev/ttyS0", ""},
   };
+  // clang-format on
   for (const Case& c : cases) {
     const std::string line = ::testing::PrintToString(c.args);
     CommandLine parsed;
@@ -107,6 +111,7 @@ TEST(CommandLine, EachCommandLineThatEndsEarlyPrintsAndExits) {
   };
   const std::string usage = ConfiguratorUsage();
   const std::string version = "orna-configurator 9.8\n";
+  // clang-format off
   const Case cases[] = {
       {{"--help"}, 0, usage, ""},
       {{"-h", "--simulate"}, 0, usage, ""},
@@ -129,6 +134,7 @@ TEST(CommandLine, EachCommandLineThatEndsEarlyPrintsAndExits) {
       {{"--port", "COM9=/dev/x"}, 2, "", "orna-configurator: Unknown port 'COM9'; use COM1 to COM4.\n"},
       {{"a.onc", "b.onc"}, 2, "", "orna-configurator: only one configuration file can be opened\n"},
   };
+  // clang-format on
   for (const Case& c : cases) {
     const std::string line = ::testing::PrintToString(c.args);
     CommandLine parsed;

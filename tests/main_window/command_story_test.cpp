@@ -161,8 +161,8 @@ TEST(CommandStory, SeveralCommandsInOneSecondGoOutOneReplyTickApart) {
   for (const Bytes& frame : RequestsFrom(story, kPolling)) {
     if (frame[1] == 6) writes.push_back(frame);
   }
-  const std::vector<Bytes> expected = {WriteRequest(1, 154, 1), WriteRequest(1, 132, 0x0006 | 0x0010),
-                                       WriteRequest(1, 155, 1)};
+  const std::vector<Bytes> expected = {
+      WriteRequest(1, 154, 1), WriteRequest(1, 132, 0x0006 | 0x0010), WriteRequest(1, 155, 1)};
   EXPECT_EQ(writes, expected);
   EXPECT_TRUE(story.host.Errors().empty()) << story.host.Errors().front();
 }

@@ -6,14 +6,14 @@
 
 #include <functional>
 
-#include "session/window_decoder.h"
-#include "test_support/memory_line/memory_serial_backend.h"
 #include "resources/main_dialog_ids.h"
 #include "resources/menu_ids.h"
+#include "session/window_decoder.h"
+#include "test_support/memory_line/memory_serial_backend.h"
+#include "test_support/ui_sim/sim_host.h"
 #include "tests/link/pty_pair.h"
 #include "tests/main_window/bounded_child.h"
 #include "tests/main_window/config_file_temp_dir.h"
-#include "test_support/ui_sim/sim_host.h"
 
 namespace orna {
 namespace {
@@ -23,8 +23,8 @@ using testing::ReadBytes;
 using testing::TempDir;
 using testing::WriteBytes;
 
-constexpr int kSixteenPortOnly[] = {kGroup13To16,  kPortLabel13,      kPortLabel14,
-                                    kPortLabel15,  kPortLabel16,      kFaultLabel13To16,
+constexpr int kSixteenPortOnly[] = {kGroup13To16,    kPortLabel13,   kPortLabel14,
+                                    kPortLabel15,    kPortLabel16,   kFaultLabel13To16,
                                     kTrunkLabels[2], kTrunkLabels[3]};
 const std::string kStartTitle = "ORNA Configurator";
 
@@ -170,11 +170,13 @@ TEST_F(ConfigFileCommandsTest, SixteenPortControlsFollowTheFilesModel) {
     bool startEnabled;
     bool enabled;
   };
+  // clang-format off
   const Case cases[] = {
       {15, false, true}, {5, true, false}, {6, true, false}, {7, true, false},
       {9, false, false},  // no model: left as they were
       {0, true, true},
   };
+  // clang-format on
   for (const Case& c : cases) {
     for (int id : kSixteenPortOnly) main.Enable(id, c.startEnabled);
     commands.OpenPath(WriteFile("m.onc", FileRecord(c.model)));
@@ -204,6 +206,7 @@ TEST_F(ConfigFileCommandsTest, RefusedFilesLeaveEverythingAsItWas) {
     std::string name;
     std::string text;
   };
+  // clang-format off
   const Case cases[] = {
       {"nozero.onc", kFileCorruptedText},
       {"short.onc", kFileCorruptedText},
@@ -211,6 +214,7 @@ TEST_F(ConfigFileCommandsTest, RefusedFilesLeaveEverythingAsItWas) {
       {"missing.onc", kFileOpenFailedText},
       {"folder.onc", kFileOpenFailedText},
   };
+  // clang-format on
   const SwitchImage before = ctx.image;
   for (const Case& c : cases) {
     main.ExpectBox(ui::IDOK);
@@ -353,8 +357,8 @@ TEST_F(ConfigFileCommandsTest, AFailedSaveSaysSoAndLeavesTheOldFile) {
   EXPECT_EQ(dir.Entries(), (std::vector<std::string>{"folder.onc", "site.onc"}));
 
   // A directory this user may not write to: no new file can be made there.
-  std::filesystem::permissions(dir.Path(), std::filesystem::perms::owner_read |
-                                               std::filesystem::perms::owner_exec);
+  std::filesystem::permissions(
+      dir.Path(), std::filesystem::perms::owner_read | std::filesystem::perms::owner_exec);
   if (::access(dir.Path().c_str(), W_OK) != 0) {
     main.ExpectBox(ui::IDOK);
     SaveTo(dir.File("new.onc"));
@@ -438,8 +442,8 @@ TEST_F(ConfigFileCommandsTest, SaveAsThroughALinkOrIntoAReadOnlyFolderKeepsWhatI
   testing::GiveToOrdinaryUser(folder);
   testing::GiveToOrdinaryUser(folder / "site.onc");
   testing::GiveToOrdinaryUser(dir.Path() / "link.onc");
-  std::filesystem::permissions(folder, std::filesystem::perms::owner_read |
-                                           std::filesystem::perms::owner_exec);
+  std::filesystem::permissions(
+      folder, std::filesystem::perms::owner_read | std::filesystem::perms::owner_exec);
 
   const std::string shown = ShownInChild(true, [&] { SaveTo(dir.File("link.onc")); });
   std::filesystem::permissions(folder, std::filesystem::perms::owner_all);

@@ -112,16 +112,15 @@ class ConfigFileWriteFailure : public ConfigFileIo {
 };
 
 TEST_F(ConfigFileWriteFailure, PathInsideAMissingDirectory) {
-  const ConfigFileWriteResult result =
-      WriteConfigFile(dir.File("missing/site.onc"), SampleFile());
+  const ConfigFileWriteResult result = WriteConfigFile(dir.File("missing/site.onc"), SampleFile());
   EXPECT_EQ(result.status, ConfigFileStatus::CreateFailed);
   EXPECT_FALSE(result.reason.empty());
   ExpectNothingChanged();
 }
 
 TEST_F(ConfigFileWriteFailure, NewFileInADirectoryNotWritable) {
-  std::filesystem::permissions(dir.Path(), std::filesystem::perms::owner_read |
-                                               std::filesystem::perms::owner_exec);
+  std::filesystem::permissions(
+      dir.Path(), std::filesystem::perms::owner_read | std::filesystem::perms::owner_exec);
   if (::access(dir.Path().c_str(), W_OK) == 0) {
     GTEST_SKIP() << "permissions do not bind this user";
   }
@@ -243,14 +242,15 @@ TEST_F(ConfigFileIo, SaveTargets) {
     std::function<void(const fs::path&)> setup;
     std::string target;  // the name given to the save
     ConfigFileStatus status;
-    std::string reason;  // a part of the reason given; empty: none
-    std::string holder;  // the regular file checked afterwards; empty: none
-    bool saved;          // the holder has the new record, else the old bytes
-    mode_t mode;         // the holder's permission bits
+    std::string reason;                // a part of the reason given; empty: none
+    std::string holder;                // the regular file checked afterwards; empty: none
+    bool saved;                        // the holder has the new record, else the old bytes
+    mode_t mode;                       // the holder's permission bits
     std::vector<std::string> entries;  // the folder afterwards
     std::function<void(const fs::path&)> also;
   };
   const auto none = [](const fs::path&) {};
+  // clang-format off
   const Case cases[] = {
       {"a new file", none, "site.onc", ConfigFileStatus::Ok, "", "site.onc", true, newFileMode,
        {"site.onc"}, none},
@@ -339,6 +339,7 @@ TEST_F(ConfigFileIo, SaveTargets) {
        "site.onc", ConfigFileStatus::CreateFailed, "symbolic links", "", false, 0,
        {"loop.onc", "site.onc"}, none},
   };
+  // clang-format on
 
   const ConfigFileBytes record = SampleFile();
   const std::vector<std::uint8_t> newBytes(record.begin(), record.end());
@@ -438,8 +439,7 @@ TEST_F(ConfigFileIo, OnlyRegularFilesAreRead) {
     ASSERT_FALSE(outcome.hung) << "reading blocked";
     ASSERT_TRUE(outcome.finished);
     ASSERT_GE(outcome.output.size(), 2U);
-    EXPECT_EQ(static_cast<ConfigFileStatus>(outcome.output[0] - 'A'), c.status)
-        << outcome.output;
+    EXPECT_EQ(static_cast<ConfigFileStatus>(outcome.output[0] - 'A'), c.status) << outcome.output;
     EXPECT_EQ(outcome.output[1], '=') << "read back a different record";
     const std::string reason = outcome.output.substr(2);
     if (c.reason.empty()) {

@@ -77,14 +77,17 @@ TEST(ConfigFileRecord, EncodesEachFieldAtItsOffsetLowByteFirst) {
     EXPECT_EQ(bytes[f.offset], f.value & 0xFF) << "offset " << f.offset;
     EXPECT_EQ(bytes[f.offset + 1], f.value >> 8) << "offset " << f.offset;
   }
-  const Field singles[] = {{25, 15}, {26, 18}, {27, 0xAA}, {72, 0xF7}, {73, 0x55},
-                           {17, 1},  {24, 8}};
+  const Field singles[] = {{25, 15},   {26, 18}, {27, 0xAA}, {72, 0xF7},
+                           {73, 0x55}, {17, 1},  {24, 8}};
   for (const Field& f : singles) EXPECT_EQ(bytes[f.offset], f.value) << "offset " << f.offset;
 }
 
 TEST(ConfigFileRecord, DecodeGivesBackWhatEncodeWrote) {
-  const ConfigFileRecord cases[] = {ConfigFileRecord{}, SixteenPortRecord(), TwelvePortRecord(5),
-                                    TwelvePortRecord(7), WithReserved(TwelvePortRecord(6)),
+  const ConfigFileRecord cases[] = {ConfigFileRecord{},
+                                    SixteenPortRecord(),
+                                    TwelvePortRecord(5),
+                                    TwelvePortRecord(7),
+                                    WithReserved(TwelvePortRecord(6)),
                                     AllOnes()};
   for (const ConfigFileRecord& r : cases) {
     const auto decoded = Decode(Encode(r));
@@ -143,6 +146,7 @@ struct PortCase {
 };
 
 TEST(ConfigFileApply, PortWordsGiveSpeedDuplexAndFlowControl) {
+  // clang-format off
   const PortCase cases[] = {
       {15, 4, 0x000E, 4, 1}, {15, 4, 0x0009, 0, 1}, {15, 0, 0x0000, 1, 0},
       {15, 0, 0x0004, 2, 0}, {15, 0, 0x0002, 3, 0}, {15, 0, 0x0F06, 4, 0},
@@ -156,6 +160,7 @@ TEST(ConfigFileApply, PortWordsGiveSpeedDuplexAndFlowControl) {
       // ...and its other ports decode as usual.
       {5, 9, 0x0002, 3, 0}, {5, 12, 0x0006, 4, 0},
   };
+  // clang-format on
   for (const PortCase& c : cases) {
     ConfigFileRecord r;
     r.ModelCode = c.model;
@@ -171,9 +176,9 @@ TEST(ConfigFileApply, PortWordsGiveSpeedDuplexAndFlowControl) {
 
 TEST(ConfigFileApply, StoresTheFileAndWhatADownloadSends) {
   ConfigFileRecord r = TwelvePortRecord(6);
-  r.RelayControl = 0x001D;            // command bits 3 and 4 set in the file
-  r.PortMonitorLow = 0x9024;          // bits 2, 5, 12, 15
-  r.PortMonitorHigh = 0x0006;         // ports 9 and 10: 2 and 1
+  r.RelayControl = 0x001D;     // command bits 3 and 4 set in the file
+  r.PortMonitorLow = 0x9024;   // bits 2, 5, 12, 15
+  r.PortMonitorHigh = 0x0006;  // ports 9 and 10: 2 and 1
   r.SlaveAddress = 33;
 
   SwitchImage image;
@@ -192,9 +197,8 @@ TEST(ConfigFileApply, StoresTheFileAndWhatADownloadSends) {
   EXPECT_EQ(image.PortMonitorPacked, (std::array<std::uint16_t, 2>{0x9024, 0x0006}));
   EXPECT_EQ(image.MonitorBlockOut, (std::array<std::uint16_t, 4>{0x0005, 1, 0x9024, 0x0006}));
   EXPECT_EQ(image.QosAdvancedBlockOut, (std::array<std::uint16_t, 2>{6, 0x81}));
-  EXPECT_EQ(image.PortMonitorChoice,
-            (std::array<std::uint16_t, kPortCount>{0, 1, 2, 0, 0, 0, 1, 2, 2, 1, 0, 0, 0, 0, 0,
-                                                   0}));
+  EXPECT_EQ(image.PortMonitorChoice, (std::array<std::uint16_t, kPortCount>{
+                                         0, 1, 2, 0, 0, 0, 1, 2, 2, 1, 0, 0, 0, 0, 0, 0}));
   // The switch last identified stays as it was.
   EXPECT_EQ(image.ModelCode, before.ModelCode);
   EXPECT_EQ(image.FirmwareCode, before.FirmwareCode);

@@ -51,7 +51,8 @@ class ConfiguratorLastPort : public ::testing::Test {
   void SetUp() override {
     if (!fs::exists(configurator_)) GTEST_SKIP() << "built without Qt: no " << configurator_;
     const std::string pathFile = dir_.File("sim-path");
-    const int logFd = open(dir_.File("sim.log").c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    const int logFd =
+        open(dir_.File("sim.log").c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
     ASSERT_GE(logFd, 0);
     simulator_ = SpawnProgram(ProgramBesideTests("orna-switch-sim"), {"--path-file", pathFile},
                               EnvironmentWithoutDisplay(), logFd, logFd);

@@ -39,6 +39,7 @@ TEST_F(ConfiguratorProgram, AnswersAndRefusesWithoutADisplay) {
     std::string outStart;  // stdout begins with this (all of it when empty)
     std::string err;
   };
+  // clang-format off
   const Case cases[] = {
       {{"--version"}, 0, "orna-configurator " ORNA_CONFIGURATOR_VERSION "\n", ""},
       {{"-platform", "offscreen", "--version"}, 0, "orna-configurator " ORNA_CONFIGURATOR_VERSION "\n", ""},
@@ -46,6 +47,7 @@ TEST_F(ConfiguratorProgram, AnswersAndRefusesWithoutADisplay) {
       {{"--simulate", "14"}, 2, "", "orna-configurator: --simulate takes 16 or 12, not '14'\n"},
       {{"--bogus"}, 2, "", "orna-configurator: unknown option '--bogus' (see --help)\n"},
   };
+  // clang-format on
   for (const Case& c : cases) {
     SubreaperScope reaper;
     const std::string line = ::testing::PrintToString(c.args);
@@ -82,8 +84,9 @@ TEST_F(ConfiguratorProgram, QtTakesItsOptionsAndAKilledConfiguratorTakesTheSimul
   const std::string log = dir.File("configurator.log");
   const int logFd = open(log.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
   ASSERT_GE(logFd, 0);
-  const pid_t configurator = orna::testing::SpawnProgram(
-      program_, {"-platform", "offscreen", "--simulate", "12"}, EnvironmentWithoutDisplay(), logFd, logFd);
+  const pid_t configurator =
+      orna::testing::SpawnProgram(program_, {"-platform", "offscreen", "--simulate", "12"},
+                                  EnvironmentWithoutDisplay(), logFd, logFd);
   close(logFd);
   ASSERT_GT(configurator, 0);
   const auto readLog = [&] {
@@ -107,7 +110,8 @@ TEST_F(ConfiguratorProgram, QtTakesItsOptionsAndAKilledConfiguratorTakesTheSimul
 
   kill(configurator, SIGKILL);
   ASSERT_TRUE(AwaitExit(configurator, status, kBounded));
-  EXPECT_TRUE(AwaitExit(simulator, status, kBounded)) << "the simulated switch outlived the configurator";
+  EXPECT_TRUE(AwaitExit(simulator, status, kBounded))
+      << "the simulated switch outlived the configurator";
   EXPECT_TRUE(SubreaperScope::NoChildLeft());
 }
 

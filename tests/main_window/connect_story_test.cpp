@@ -3,9 +3,9 @@
 #include <gtest/gtest.h>
 
 #include "image/status_indicators.h"
+#include "link/crc16.h"
 #include "resources/about_dialog_ids.h"
 #include "resources/menu_ids.h"
-#include "link/crc16.h"
 #include "tests/main_window/story.h"
 
 namespace orna::testing {
@@ -31,12 +31,14 @@ TEST(ConnectStory, SixteenPortSwitchIsIdentifiedReadAndPolled) {
   story.ConnectAt(0);
   story.RunUntil(4100);
 
+  // clang-format off
   const std::vector<std::pair<std::int64_t, Bytes>> expected = {
       {250, ReadRequest(0, 1131, 4)},  {750, ReadRequest(1, 1, 16)},
       {1250, ReadRequest(1, 132, 4)},  {1750, ReadRequest(1, 150, 2)},
       {2500, ReadRequest(1, 1001, 16)}, {3000, ReadRequest(1, 1129, 2)},
       {3500, ReadRequest(1, 1001, 16)}, {4000, ReadRequest(1, 1129, 2)},
   };
+  // clang-format on
   EXPECT_EQ(story.Requests(), expected);
   EXPECT_TRUE(story.host.Errors().empty()) << story.host.Errors().front();
 

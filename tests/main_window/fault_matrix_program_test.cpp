@@ -44,10 +44,10 @@ constexpr const char* kAnswersAgain = "window: the switch answers again";
 // One kind of fault, on `replies` polls in a row.
 struct FaultRow {
   const char* name;
-  const char* words;   // --fault-schedule words
+  const char* words;  // --fault-schedule words
   int replies;
-  bool answered;       // each reply under the fault still answers its poll
-  bool warning;        // the window says the switch is not responding
+  bool answered;  // each reply under the fault still answers its poll
+  bool warning;   // the window says the switch is not responding
 };
 
 const FaultRow kRows[] = {
@@ -71,7 +71,7 @@ struct SimRequest {
 };
 
 struct Transaction {
-  std::string frame;  // hex of the request sent
+  std::string frame;                                          // hex of the request sent
   std::vector<std::pair<std::string, std::string>> received;  // hex, reading
   std::vector<std::string> notes;
   bool Answered() const {
@@ -88,7 +88,8 @@ std::string ReadWhole(const std::string& path) {
 }
 
 std::vector<SimRequest> ParseRequestLog(const std::string& text) {
-  static const std::regex line(R"(^\s*([0-9.]+) ms  #[0-9]+  -> ([0-9A-F ]+)  \| (?:<- ([0-9A-F ]+)  \| (.*)|.*)$)");
+  static const std::regex line(
+      R"(^\s*([0-9.]+) ms  #[0-9]+  -> ([0-9A-F ]+)  \| (?:<- ([0-9A-F ]+)  \| (.*)|.*)$)");
   std::vector<SimRequest> requests;
   std::istringstream in(text);
   for (std::string row; std::getline(in, row);) {
@@ -120,7 +121,8 @@ std::vector<Transaction> ParseTrace(const std::string& text) {
 }
 
 bool HasSanitizerReport(const std::string& err) {
-  for (const char* mark : {"AddressSanitizer", "LeakSanitizer", "UndefinedBehaviorSanitizer", "runtime error:"}) {
+  for (const char* mark :
+       {"AddressSanitizer", "LeakSanitizer", "UndefinedBehaviorSanitizer", "runtime error:"}) {
     if (err.find(mark) != std::string::npos) return true;
   }
   return false;
@@ -136,7 +138,8 @@ class FaultMatrix : public ::testing::Test {
   void SetUp() override {
     if (!fs::exists(configurator_)) GTEST_SKIP() << "built without Qt: no " << configurator_;
   }
-  pid_t Spawn(const fs::path& program, const std::vector<std::string>& args, const std::string& errFile) {
+  pid_t Spawn(const fs::path& program, const std::vector<std::string>& args,
+              const std::string& errFile) {
     const int out = open(dir_.File(program.filename().string() + ".out").c_str(),
                          O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
     const int err = open(errFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
@@ -177,8 +180,8 @@ TEST_F(FaultMatrix, TheWindowProgramRidesOutEveryFaultOfTheLine) {
                     configuratorErr = dir_.File("configurator.err");
   // Port 3's link turns every 7 requests, so the image has news to catch up with.
   const pid_t simulator = Spawn(simulator_,
-                                {"--path-file", pathFile, "--request-log", requestLog, "--fault-schedule",
-                                 schedule, "--flap", "3:7"},
+                                {"--path-file", pathFile, "--request-log", requestLog,
+                                 "--fault-schedule", schedule, "--flap", "3:7"},
                                 simErr);
   ASSERT_GT(simulator, 0);
   const auto deadline = Clock::now() + kWholeRunBound;
@@ -192,7 +195,8 @@ TEST_F(FaultMatrix, TheWindowProgramRidesOutEveryFaultOfTheLine) {
   ASSERT_FALSE(device.empty()) << "the simulated switch did not start: " << ReadWhole(simErr);
 
   const pid_t configurator =
-      Spawn(configurator_, {"-platform", "offscreen", "--port", "COM1=" + device, "--connect", "--trace", trace},
+      Spawn(configurator_,
+            {"-platform", "offscreen", "--port", "COM1=" + device, "--connect", "--trace", trace},
             configuratorErr);
   ASSERT_GT(configurator, 0);
   int status = 0;
@@ -203,14 +207,16 @@ TEST_F(FaultMatrix, TheWindowProgramRidesOutEveryFaultOfTheLine) {
     }
     return RequestsLogged(requestLog) >= requests;
   };
-  ASSERT_TRUE(runUntil(stopAt)) << "the program stopped polling or ended: " << ReadWhole(configuratorErr);
+  ASSERT_TRUE(runUntil(stopAt)) << "the program stopped polling or ended: "
+                                << ReadWhole(configuratorErr);
   ASSERT_EQ(kill(simulator, SIGSTOP), 0);
   std::this_thread::sleep_for(kStoppedFor);
   ASSERT_EQ(kill(simulator, SIGCONT), 0);
   const int restarted = RequestsLogged(requestLog);
   ASSERT_TRUE(runUntil(restarted + 10 + kPollsAfterRestart)) << ReadWhole(configuratorErr);
 
-  ASSERT_EQ(waitpid(configurator, &status, WNOHANG), 0) << "the program ended: " << ReadWhole(configuratorErr);
+  ASSERT_EQ(waitpid(configurator, &status, WNOHANG), 0)
+      << "the program ended: " << ReadWhole(configuratorErr);
   kill(configurator, SIGTERM);
   ASSERT_TRUE(AwaitExit(configurator, status, std::chrono::seconds(15)));
   EXPECT_TRUE(WIFEXITED(status)) << "status " << status << ": " << ReadWhole(configuratorErr);
@@ -223,16 +229,20 @@ TEST_F(FaultMatrix, TheWindowProgramRidesOutEveryFaultOfTheLine) {
 
   const std::vector<SimRequest> seen = ParseRequestLog(ReadWhole(requestLog));
   const std::vector<Transaction> sent = ParseTrace(ReadWhole(trace));
-  const std::string evidence = "\nrequest log:\n" + ReadWhole(requestLog) + "\ntrace:\n" + ReadWhole(trace);
+  const std::string evidence =
+      "\nrequest log:\n" + ReadWhole(requestLog) + "\ntrace:\n" + ReadWhole(trace);
   ASSERT_GE(seen.size(), static_cast<std::size_t>(stopAt + kPollsAfterRestart)) << evidence;
   // The last request may have been sent as the program was ended, and not
   // have been logged, or the other way round.
-  ASSERT_LE(std::max(seen.size(), sent.size()) - std::min(seen.size(), sent.size()), 1u) << evidence;
+  ASSERT_LE(std::max(seen.size(), sent.size()) - std::min(seen.size(), sent.size()), 1u)
+      << evidence;
   const std::size_t count = std::min(seen.size(), sent.size());
   for (std::size_t i = 0; i < count; ++i) {
     ASSERT_EQ(sent[i].frame, seen[i].frame) << "request " << i + 1 << evidence;
   }
-  const auto answered = [&](int reply) { return sent[static_cast<std::size_t>(reply - 1)].Answered(); };
+  const auto answered = [&](int reply) {
+    return sent[static_cast<std::size_t>(reply - 1)].Answered();
+  };
 
   // Whatever the program took as an answer is the reply the switch built
   // for that request, whole: nothing damaged, cut short, or another
@@ -252,9 +262,11 @@ TEST_F(FaultMatrix, TheWindowProgramRidesOutEveryFaultOfTheLine) {
   for (std::size_t i = kFirstPollReply; i < seen.size(); ++i) {
     if (seen[i].ms - seen[i - 1].ms > 4 * kTickMs) resumed = i;
   }
-  ASSERT_GT(resumed, static_cast<std::size_t>(stopAt - 1)) << "no stop in the request log" << evidence;
+  ASSERT_GT(resumed, static_cast<std::size_t>(stopAt - 1))
+      << "no stop in the request log" << evidence;
   std::size_t afterBacklog = resumed;
-  while (afterBacklog < seen.size() && seen[afterBacklog].ms - seen[resumed].ms < kTickMs / 2) ++afterBacklog;
+  while (afterBacklog < seen.size() && seen[afterBacklog].ms - seen[resumed].ms < kTickMs / 2)
+    ++afterBacklog;
   ASSERT_LT(afterBacklog + 2, count) << evidence;
   EXPECT_GE(afterBacklog - resumed, 3u) << "polls sent while the switch was stopped" << evidence;
 
@@ -265,8 +277,10 @@ TEST_F(FaultMatrix, TheWindowProgramRidesOutEveryFaultOfTheLine) {
     if (i >= resumed && i <= afterBacklog) continue;  // the stop itself
     const double gap = seen[i].ms - seen[i - 1].ms;
     gaps.push_back(gap);
-    EXPECT_GE(gap, kTickMs / 2) << "requests " << i << " and " << i + 1 << " in a burst" << evidence;
-    EXPECT_LE(gap, 4 * kTickMs) << "no request for " << gap << " ms before request " << i + 1 << evidence;
+    EXPECT_GE(gap, kTickMs / 2) << "requests " << i << " and " << i + 1 << " in a burst"
+                                << evidence;
+    EXPECT_LE(gap, 4 * kTickMs) << "no request for " << gap << " ms before request " << i + 1
+                                << evidence;
   }
   ASSERT_FALSE(gaps.empty());
   std::sort(gaps.begin(), gaps.end());
@@ -276,14 +290,16 @@ TEST_F(FaultMatrix, TheWindowProgramRidesOutEveryFaultOfTheLine) {
   for (const Span& span : spans) {
     SCOPED_TRACE(span.row->name);
     for (int reply = span.first; reply <= span.last; ++reply) {
-      EXPECT_EQ(seen[static_cast<std::size_t>(reply - 1)].fault, span.row->words) << "reply " << reply;
+      EXPECT_EQ(seen[static_cast<std::size_t>(reply - 1)].fault, span.row->words)
+          << "reply " << reply;
       EXPECT_EQ(answered(reply), span.row->answered) << "reply " << reply << evidence;
     }
     // Two transactions after the fault the image is the switch's again:
     // both blocks polled, each answered with what the switch holds.
     EXPECT_TRUE(answered(span.last + 1) && answered(span.last + 2)) << evidence;
   }
-  EXPECT_TRUE(answered(static_cast<int>(afterBacklog) + 1) && answered(static_cast<int>(afterBacklog) + 2))
+  EXPECT_TRUE(answered(static_cast<int>(afterBacklog) + 1) &&
+              answered(static_cast<int>(afterBacklog) + 2))
       << "after the restart" << evidence;
   // Every clean reply is used, also one that comes with a late one.
   // (The last request may have been cut off by the end of the program.)
@@ -316,11 +332,13 @@ TEST_F(FaultMatrix, TheWindowProgramRidesOutEveryFaultOfTheLine) {
     return false;
   };
   for (const Span& span : spans) {
-    EXPECT_EQ(warnedWithin(static_cast<std::size_t>(span.first - 1), static_cast<std::size_t>(span.last)),
-              span.row->warning)
+    EXPECT_EQ(
+        warnedWithin(static_cast<std::size_t>(span.first - 1), static_cast<std::size_t>(span.last)),
+        span.row->warning)
         << span.row->name << evidence;
   }
-  EXPECT_TRUE(warnedWithin(resumed - 3, afterBacklog)) << "while the switch was stopped" << evidence;
+  EXPECT_TRUE(warnedWithin(resumed - 3, afterBacklog))
+      << "while the switch was stopped" << evidence;
   ASSERT_FALSE(notes.empty());
   EXPECT_EQ(notes.back().second, kAnswersAgain) << "the warning outlived the faults";
 }

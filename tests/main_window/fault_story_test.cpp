@@ -34,10 +34,13 @@ TEST(FaultStory, BadRepliesAreDroppedAndTheScheduleGoesOn) {
   drop.drop = true;
   corrupt.corruptCrc = true;
   truncate.truncateBytes = 3;
-  late.extraDelayMs = 400;       // arrives after its reply tick
-  split.splitAfterMs = 300;      // second half misses the reply tick
-  const Case cases[] = {{"drop", drop}, {"corrupt", corrupt}, {"truncate", truncate},
-                        {"late", late}, {"split", split}};
+  late.extraDelayMs = 400;   // arrives after its reply tick
+  split.splitAfterMs = 300;  // second half misses the reply tick
+  const Case cases[] = {{"drop", drop},
+                        {"corrupt", corrupt},
+                        {"truncate", truncate},
+                        {"late", late},
+                        {"split", split}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     Story story;
@@ -62,7 +65,8 @@ TEST(FaultStory, FirstFaultyReplyLeavesTheIndicatorsAsTheyWere) {
   corrupt.corruptCrc = true;
   story.host.At(2400, [&] { story.slave.Faults().QueueNext(corrupt); });
   std::string shownAfterFirstRead = "unset";
-  story.host.At(2800, [&] { shownAfterFirstRead = story.Main().Text(kPortIndicators[0].statusText); });
+  story.host.At(2800,
+                [&] { shownAfterFirstRead = story.Main().Text(kPortIndicators[0].statusText); });
   story.RunUntil(3000);
   EXPECT_EQ(shownAfterFirstRead, "");
 }

@@ -18,6 +18,7 @@ TEST(LastPort, FileFollowsXdgConfigHomeThenHome) {
   const struct {
     std::map<std::string, std::string> environment;
     const char* file;
+    // clang-format off
   } cases[] = {
       {{{"XDG_CONFIG_HOME", "/x/config"}, {"HOME", "/home/u"}}, "/x/config/orna-configurator/last-port"},
       {{{"HOME", "/home/u"}}, "/home/u/.config/orna-configurator/last-port"},
@@ -27,6 +28,7 @@ TEST(LastPort, FileFollowsXdgConfigHomeThenHome) {
       {{{"HOME", "relative"}}, ""},
       {{}, ""},
   };
+  // clang-format on
   for (const auto& c : cases) {
     const std::string file = LastPortFile([&](const char* name) -> const char* {
       const auto it = c.environment.find(name);

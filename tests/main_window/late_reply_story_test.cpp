@@ -94,7 +94,8 @@ TEST(LateReplyStory, ALateReplyIsNeverTakenForAnotherRequest) {
       EXPECT_TRUE(image.RelayControl == 0x0006 || image.RelayControl == SwitchImage{}.RelayControl);
       EXPECT_TRUE(image.RelayActivationTime == 42 ||
                   image.RelayActivationTime == SwitchImage{}.RelayActivationTime);
-      EXPECT_TRUE(image.PortConfig[2] == 0x000E || image.PortConfig[2] == SwitchImage{}.PortConfig[2]);
+      EXPECT_TRUE(image.PortConfig[2] == 0x000E ||
+                  image.PortConfig[2] == SwitchImage{}.PortConfig[2]);
       // The lamps show the switch as it is.
       EXPECT_EQ(story.Main().Text(kPortIndicators[0].statusText), "100Mbps Full Duplex");
       EXPECT_EQ(story.Main().Text(kPortIndicators[1].statusText), "10Mbps Half Duplex");

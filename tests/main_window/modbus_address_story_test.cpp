@@ -76,7 +76,8 @@ TEST(ModbusAddressStory, OutOfRangeAddressesAskAgain) {
     });
     story.RunUntil(5000);
     ASSERT_EQ(story.host.Boxes().size(), 1U);
-    EXPECT_EQ(story.host.Boxes()[0].text, "MODBUS Address can vary from 1 to 247.\nEnter value again.");
+    EXPECT_EQ(story.host.Boxes()[0].text,
+              "MODBUS Address can vary from 1 to 247.\nEnter value again.");
     EXPECT_EQ(story.host.Boxes()[0].caption, "Range Error");
     EXPECT_EQ(story.host.Boxes()[0].icon, ui::Icon::Warning);
     EXPECT_EQ(story.device.Address(), 1);
@@ -203,6 +204,7 @@ TEST_P(SecondOk, TheProgramFollowsTheAddressTheSwitchTook) {
 
 INSTANTIATE_TEST_SUITE_P(
     WhileWaiting, SecondOk,
+    // clang-format off
     ::testing::Values(
         SecondOkCase{"AnotherAddress", "6", 300, 0, 6},
         // The echo of 5 is still on its way: the switch answers at 5 already,
@@ -230,6 +232,7 @@ TEST(ModbusAddressStory, APollAfterCancelUsesItsOwnReply) {
       firstPollReply = reply;
       return;
     }
+    // clang-format on
     story.host.After(5, watch);
   };
   story.ChangeAddressAt(kPolling, [&](ui::sim::SimWindow& w) {

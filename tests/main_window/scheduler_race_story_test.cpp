@@ -5,9 +5,9 @@
 
 #include <filesystem>
 
-#include "image/status_indicators.h"
 #include "config_file/config_file.h"
 #include "config_file/config_file_io.h"
+#include "image/status_indicators.h"
 #include "resources/menu_ids.h"
 #include "tests/main_window/story.h"
 
@@ -117,7 +117,8 @@ TEST_F(FileRaceStory, ARefusedConnectLeavesNoDownloadBehind) {
   story.ConnectAt(200);
   story.host.AnswerBox(ui::IDOK);  // "Switch Error"
   bool downloadAfterRefusal = true;
-  story.host.At(1500, [&] { downloadAfterRefusal = story.Main().MenuCommandEnabled(kCmdDownload); });
+  story.host.At(1500,
+                [&] { downloadAfterRefusal = story.Main().MenuCommandEnabled(kCmdDownload); });
   story.RunUntil(2000);
   ASSERT_EQ(story.host.Boxes().size(), 1U);
   EXPECT_EQ(story.host.Boxes()[0].caption, "Switch Error");

@@ -26,8 +26,7 @@ void WriteScript(const fs::path& path, const std::string& body) {
 // Files that hand the device path over through /tmp, naming this one.
 // Path files written since `since` (older ones, left by an earlier version
 // that was killed, may name a pseudo-terminal that has been reused).
-std::vector<std::string> TmpFilesNaming(const std::string& devicePath,
-                                        fs::file_time_type since) {
+std::vector<std::string> TmpFilesNaming(const std::string& devicePath, fs::file_time_type since) {
   std::vector<std::string> found;
   for (const auto& entry : fs::directory_iterator("/tmp")) {
     const std::string name = entry.path().filename().string();
@@ -120,6 +119,7 @@ TEST(SimulatorLauncher, AFailedStartSaysWhyInOneLineAndLeavesNothingRunning) {
     std::string program;
     std::string error;
   };
+  // clang-format off
   const Case cases[] = {
       {"", "cannot start the simulated switch: orna-switch-sim is neither beside this program nor in an "
            "absolute directory of PATH"},
@@ -131,6 +131,7 @@ TEST(SimulatorLauncher, AFailedStartSaysWhyInOneLineAndLeavesNothingRunning) {
       {dir.File("chatty-exit"), "the simulated switch stopped at start-up (exit code 0)"},
       {dir.File("mute"), "the simulated switch did not report its device within 300 ms"},
   };
+  // clang-format on
   for (const Case& c : cases) {
     SubreaperScope reaper;
     SimulatorLauncher launcher(std::chrono::milliseconds(300));
@@ -165,7 +166,8 @@ TEST(SimulatorLauncher, TheServingLineIsFoundAfterOtherOutputAndInPieces) {
 class FindSimulator : public ::testing::Test {
  protected:
   void SetUp() override {
-    for (const char* sub : {"beside", "onpath", "other", "cwd", "cwd/rel", "noexec", "dir/orna-switch-sim"}) {
+    for (const char* sub :
+         {"beside", "onpath", "other", "cwd", "cwd/rel", "noexec", "dir/orna-switch-sim"}) {
       fs::create_directories(dir_.Path() / sub);
     }
     for (const char* sub : {"beside", "onpath", "cwd", "cwd/rel"}) {
@@ -208,7 +210,8 @@ TEST_F(FindSimulator, BesideTheProgramThenAbsoluteEntriesOfPathOnly) {
   };
   for (const Case& c : cases) {
     const std::string label = "beside=" + c.beside + " PATH=" + c.path.value_or("(unset)");
-    EXPECT_EQ(FindSimulatorProgram(c.beside, c.path ? c.path->c_str() : nullptr), c.expected) << label;
+    EXPECT_EQ(FindSimulatorProgram(c.beside, c.path ? c.path->c_str() : nullptr), c.expected)
+        << label;
   }
 }
 

@@ -78,8 +78,8 @@ TEST(StaleDisplayStory, DisconnectGreysAndANewConnectionBringsThemBack) {
 }
 
 TEST(StaleDisplayStory, AFileInViewGreysTheLastSwitchsLamps) {
-  const auto dir = std::filesystem::temp_directory_path() /
-                   ("orna-stale-story-" + std::to_string(::getpid()));
+  const auto dir =
+      std::filesystem::temp_directory_path() / ("orna-stale-story-" + std::to_string(::getpid()));
   std::filesystem::create_directories(dir);
   const std::string path = (dir / "site.onc").string();
   ConfigFileRecord record;
@@ -101,8 +101,8 @@ std::vector<std::uint8_t> IdentificationReply(const char* letters) {
   for (int i = 0; i < 4; ++i) reply.push_back(static_cast<std::uint8_t>(letters[i]));
   reply.insert(reply.end(), {0, 15, 0, 19});
   const std::uint16_t crc = Crc16(reply.data(), reply.size());
-  reply.insert(reply.end(), {static_cast<std::uint8_t>(crc & 0xFF),
-                             static_cast<std::uint8_t>(crc >> 8), 0});
+  reply.insert(reply.end(),
+               {static_cast<std::uint8_t>(crc & 0xFF), static_cast<std::uint8_t>(crc >> 8), 0});
   return reply;
 }
 

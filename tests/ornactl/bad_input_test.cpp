@@ -36,25 +36,29 @@ std::vector<BadFile> BadFiles() {
       {"missing", [](const std::string&) {}, ": No such file or directory"},
       {"empty", [](const std::string& p) { ScratchDir::Write(p, {}); },
        " is too short for a configuration file: 0 bytes of 74"},
-      {"short", [](const std::string& p) {
+      {"short",
+       [](const std::string& p) {
          auto bytes = GoodFile();
          bytes.resize(40);
          ScratchDir::Write(p, bytes);
        },
        " is too short for a configuration file: 40 bytes of 74"},
-      {"oversized", [](const std::string& p) {
+      {"oversized",
+       [](const std::string& p) {
          auto bytes = GoodFile();
          bytes.push_back(0);
          ScratchDir::Write(p, bytes);
        },
        " is too long for a configuration file: 75 bytes, not 74"},
-      {"another header", [](const std::string& p) {
+      {"another header",
+       [](const std::string& p) {
          auto bytes = GoodFile();
          bytes[0] = 'X';
          ScratchDir::Write(p, bytes);
        },
        " is not an ORNA configuration file: it does not begin with 'ORNA Config File'"},
-      {"header without its zero byte", [](const std::string& p) {
+      {"header without its zero byte",
+       [](const std::string& p) {
          auto bytes = GoodFile();
          bytes[16] = ' ';
          ScratchDir::Write(p, bytes);
@@ -73,8 +77,11 @@ TEST(BadFiles, RefusedBeforeTheLineIsTouched) {
     ScratchDir dir;
     const std::string path = dir.File("bad.onc");
     bad.make(path);
-    for (const std::vector<std::string>& args : {std::vector<std::string>{"restore", "--save", path},
-                                                 {"show", path}, {"diff", "switch", path}, {"diff", path, path}}) {
+    for (const std::vector<std::string>& args :
+         {std::vector<std::string>{"restore", "--save", path},
+          {"show", path},
+          {"diff", "switch", path},
+          {"diff", path, path}}) {
       SCOPED_TRACE(args[0]);
       InProcessSwitch line;
       const RunResult result = line.Run(args);
@@ -100,7 +107,8 @@ TEST(Backup, AnExistingFileIsLeftWholeWhenTheSwitchFallsSilent) {
   const RunResult result = line.Run({"backup", path});
   EXPECT_EQ(result.code, kExitNoAnswer);
   EXPECT_EQ(result.err,
-            "ornactl: no answer to the read of registers 132-135 on COM1 (/dev/ttyS0) (unit 1) after 3 attempts: "
+            "ornactl: no answer to the read of registers 132-135 on COM1 (/dev/ttyS0) (unit 1) "
+            "after 3 attempts: "
             "is the switch connected and powered?\n");
   EXPECT_EQ(ScratchDir::Read(path), before);
   EXPECT_EQ(dir.Entries(), std::vector<std::string>{"keep.onc"});
@@ -120,7 +128,8 @@ TEST(Backup, AFileThatCannotBeWrittenIsAUsageFailureAndCreatesNothing) {
   std::filesystem::create_directory(folder);
   result = line.Run({"backup", folder});
   EXPECT_EQ(result.code, kExitUsage);
-  EXPECT_EQ(result.err, "ornactl: cannot write " + folder + ": not a regular file (a folder); nothing written\n");
+  EXPECT_EQ(result.err, "ornactl: cannot write " + folder +
+                            ": not a regular file (a folder); nothing written\n");
   EXPECT_EQ(dir.Entries(), std::vector<std::string>{"folder.onc"});
   EXPECT_EQ(line.WritesSeen(), 0);
 }

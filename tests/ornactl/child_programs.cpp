@@ -55,7 +55,8 @@ ProgramResult RunProgram(const std::string& program, const std::vector<std::stri
   return RunProgramSignalled(program, arguments, 0, 0, timeoutSeconds);
 }
 
-ProgramResult RunProgramSignalled(const std::string& program, const std::vector<std::string>& arguments, int signal,
+ProgramResult RunProgramSignalled(const std::string& program,
+                                  const std::vector<std::string>& arguments, int signal,
                                   int afterMs, int timeoutSeconds) {
   ProgramResult result;
   int out[2], err[2];
@@ -121,7 +122,8 @@ ProgramResult RunOrnactl(const std::vector<std::string>& args) {
   return RunProgram(ProgramFolder() + "/ornactl", args);
 }
 
-RunningProgram::RunningProgram(const std::string& program, const std::vector<std::string>& arguments) {
+RunningProgram::RunningProgram(const std::string& program,
+                               const std::vector<std::string>& arguments) {
   int out[2], err[2];
   if (::pipe2(out, O_CLOEXEC) != 0) return;
   if (::pipe2(err, O_CLOEXEC) != 0) {
@@ -136,7 +138,8 @@ RunningProgram::RunningProgram(const std::string& program, const std::vector<std
   posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
   std::vector<std::string> args = arguments;
   std::vector<char*> argv = Argv(program, args);
-  const int spawned = ::posix_spawn(&pid_, program.c_str(), &actions, nullptr, argv.data(), environ);
+  const int spawned =
+      ::posix_spawn(&pid_, program.c_str(), &actions, nullptr, argv.data(), environ);
   posix_spawn_file_actions_destroy(&actions);
   ::close(out[1]);
   ::close(err[1]);
@@ -177,7 +180,8 @@ bool RunningProgram::WaitFor(const std::string& text, int times, bool onErr, int
   auto count = [&] {
     const std::string& where = onErr ? result_.err : result_.out;
     int found = 0;
-    for (std::size_t at = where.find(text); at != std::string::npos; at = where.find(text, at + 1)) ++found;
+    for (std::size_t at = where.find(text); at != std::string::npos; at = where.find(text, at + 1))
+      ++found;
     return found;
   };
   while (count() < times) {
@@ -220,9 +224,11 @@ SimulatorProcess::SimulatorProcess(std::vector<std::string> args, const std::str
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
   if (!errFile.empty()) {
-    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, errFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, errFile.c_str(),
+                                     O_WRONLY | O_CREAT | O_TRUNC, 0600);
   }
-  const int spawned = ::posix_spawn(&pid_, program.c_str(), &actions, nullptr, argv.data(), environ);
+  const int spawned =
+      ::posix_spawn(&pid_, program.c_str(), &actions, nullptr, argv.data(), environ);
   posix_spawn_file_actions_destroy(&actions);
   if (spawned != 0) {
     pid_ = -1;

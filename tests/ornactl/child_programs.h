@@ -24,8 +24,8 @@ struct ProgramResult {
 ProgramResult RunProgram(const std::string& program, const std::vector<std::string>& args,
                          int timeoutSeconds = 15);
 // The same, sending `signal` to the program `afterMs` after its start.
-ProgramResult RunProgramSignalled(const std::string& program, const std::vector<std::string>& args, int signal,
-                                  int afterMs, int timeoutSeconds = 15);
+ProgramResult RunProgramSignalled(const std::string& program, const std::vector<std::string>& args,
+                                  int signal, int afterMs, int timeoutSeconds = 15);
 
 ProgramResult RunOrnactl(const std::vector<std::string>& args);
 

@@ -5,9 +5,9 @@
 #include <algorithm>
 
 #include "in_process_switch.h"
-#include "scratch_dir.h"
 #include "ornactl/exit_codes.h"
 #include "ornactl/ornactl.h"
+#include "scratch_dir.h"
 
 namespace orna::ctl::testing {
 namespace {
@@ -28,6 +28,7 @@ struct CommandCase {
   const char* errHas;  // nullptr: nothing on stderr
 };
 
+// clang-format off
 const CommandCase kCases[] = {
     {"help", {"--help"}, kExitDone, "Usage: ornactl [-p PORT] [--unit N]", nullptr},
     {"help of a command", {"restore", "--help"}, kExitDone, "Usage: ornactl [options] restore FILE.onc [--save]",
@@ -86,6 +87,7 @@ const CommandCase kCases[] = {
     {"scan of one unit", {"scan", "--units", "1"}, kExitDone,
      "UNIT  MODEL                       FIRMWARE\n1     ORNA16 (model code 15)      1.3 (firmware code 19)\n", nullptr},
 };
+// clang-format on
 
 // Test names in the listing, not bytes.
 void PrintTo(const CommandCase& c, std::ostream* os) { *os << c.name; }
@@ -116,18 +118,20 @@ TEST_P(CommandLines, OutputAndExitCode) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Table, CommandLines, ::testing::ValuesIn(kCases),
-                         [](const auto& info) {
-                           std::string name = info.param.name;
-                           std::replace_if(name.begin(), name.end(), [](char c) { return !std::isalnum(static_cast<unsigned char>(c)); }, '_');
-                           return name;
-                         });
+INSTANTIATE_TEST_SUITE_P(Table, CommandLines, ::testing::ValuesIn(kCases), [](const auto& info) {
+  std::string name = info.param.name;
+  std::replace_if(
+      name.begin(), name.end(), [](char c) { return !std::isalnum(static_cast<unsigned char>(c)); },
+      '_');
+  return name;
+});
 
 TEST(Identify, AdoptsTheAddressThatAnswersAndUsesItAfterwards) {
   InProcessSwitch line(5, 7);
   const RunResult result = line.Run({"status"});
   ASSERT_EQ(result.code, kExitDone) << result.err;
-  EXPECT_NE(result.out.find("ORNA12 (model code 5), firmware 1.3, unit 7 on COM1 (/dev/ttyS0)"), std::string::npos);
+  EXPECT_NE(result.out.find("ORNA12 (model code 5), firmware 1.3, unit 7 on COM1 (/dev/ttyS0)"),
+            std::string::npos);
   const std::vector<SeenRequest> seen = line.SeenRequests();
   ASSERT_EQ(seen.size(), 3U);
   EXPECT_EQ(seen[0], (SeenRequest{0, 3, 1131}));  // whoever answers
@@ -176,7 +180,9 @@ TEST(Identify, APortThatIsNotPermittedSaysWhichGroupToJoin) {
   std::ostringstream out, err;
   Context context{backend, clock, nullptr, out, err};
   EXPECT_EQ(RunOrnactl({"-p", "/dev/ttyUSB0", "status"}, context), kExitPort);
-  EXPECT_EQ(err.str(), "ornactl: /dev/ttyUSB0: permission denied. Join the group 'dialout' and log in again.\n");
+  EXPECT_EQ(
+      err.str(),
+      "ornactl: /dev/ttyUSB0: permission denied. Join the group 'dialout' and log in again.\n");
   EXPECT_EQ(out.str(), "");
 }
 
@@ -188,13 +194,15 @@ TEST(Identify, ADeviceThatIsNoOrnaSwitchIsRefused) {
   const RunResult result = line.Run({"--retries", "0", "backup", "/nonexistent/never.onc"});
   EXPECT_EQ(result.code, kExitDisagrees);
   EXPECT_EQ(result.err,
-            "ornactl: Could not confirm that the attached device is an ORNA switch (COM1 (/dev/ttyS0))\n");
+            "ornactl: Could not confirm that the attached device is an ORNA switch (COM1 "
+            "(/dev/ttyS0))\n");
   EXPECT_EQ(line.Requests().size(), 1U);
 }
 
 TEST(Status, PortsTrunksRelayAndFaultsForPeople) {
   InProcessSwitch line;
-  line.Device().SetPortScenario(3, {true, false, true, 9, true});  // up, 10 Mbps, full, code 9, fault
+  line.Device().SetPortScenario(3,
+                                {true, false, true, 9, true});  // up, 10 Mbps, full, code 9, fault
   line.Device().SetPortScenario(5, {false, false, false, 0, false});
   ASSERT_EQ(line.Device().Write(151, 0x0085), switchsim::ModbusException::None);  // trunk group 2
   const RunResult result = line.Run({"status"});
@@ -231,19 +239,24 @@ TEST(Status, JsonHasOneShapeForEitherModel) {
   const RunResult result = line.Run({"--json", "status"});
   ASSERT_EQ(result.code, kExitDone) << result.err;
   const std::string& out = result.out;
-  EXPECT_EQ(out.rfind("{\"model\":\"ORNA12\",\"model_code\":6,\"firmware\":\"1.3\",\"firmware_code\":19,\"unit\":1,"
-                      "\"ports\":[{\"port\":1,\"link\":true,\"speed_mbps\":100,\"duplex\":\"full\",\"signal_code\":2,"
+  EXPECT_EQ(out.rfind("{\"model\":\"ORNA12\",\"model_code\":6,\"firmware\":\"1.3\",\"firmware_"
+                      "code\":19,\"unit\":1,"
+                      "\"ports\":[{\"port\":1,\"link\":true,\"speed_mbps\":100,\"duplex\":\"full\","
+                      "\"signal_code\":2,"
                       "\"fault\":false},",
                       0),
             0U)
       << out;
-  EXPECT_NE(out.find("{\"port\":6,\"link\":false,\"speed_mbps\":null,\"duplex\":null,\"signal_code\":0,\"fault\":false}"),
+  EXPECT_NE(out.find("{\"port\":6,\"link\":false,\"speed_mbps\":null,\"duplex\":null,\"signal_"
+                     "code\":0,\"fault\":false}"),
             std::string::npos);
-  EXPECT_NE(out.find("{\"port\":12,\"link\":true,\"speed_mbps\":100,\"duplex\":\"half\",\"signal_code\":3,"
-                     "\"fault\":false}],"
-                     "\"trunk_groups\":[{\"group\":1,\"active\":false},{\"group\":2,\"active\":false}],"
-                     "\"relay_active\":false,\"faulty_ports\":[],\"offline\":null}\n"),
-            std::string::npos)
+  EXPECT_NE(
+      out.find(
+          "{\"port\":12,\"link\":true,\"speed_mbps\":100,\"duplex\":\"half\",\"signal_code\":3,"
+          "\"fault\":false}],"
+          "\"trunk_groups\":[{\"group\":1,\"active\":false},{\"group\":2,\"active\":false}],"
+          "\"relay_active\":false,\"faulty_ports\":[],\"offline\":null}\n"),
+      std::string::npos)
       << out;
   EXPECT_EQ(out.find("\"port\":13"), std::string::npos);
 }

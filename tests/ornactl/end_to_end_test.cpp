@@ -14,8 +14,8 @@ namespace orna::ctl::testing {
 namespace {
 
 std::string Describe(const ProgramResult& result) {
-  return "exit " + std::to_string(result.code) + (result.timedOut ? " (timed out)" : "") + "\nstdout: " +
-         result.out + "\nstderr: " + result.err;
+  return "exit " + std::to_string(result.code) + (result.timedOut ? " (timed out)" : "") +
+         "\nstdout: " + result.out + "\nstderr: " + result.err;
 }
 
 // A configuration no switch starts with.
@@ -24,8 +24,9 @@ std::vector<std::uint8_t> CustomFile(std::uint8_t modelCode) {
   record.ModelCode = modelCode;
   record.FirmwareCode = 17;
   for (int port = 0; port < kPortCount; ++port) {
-    record.PortConfig[port] = static_cast<std::uint16_t>((port % 5 == 0 ? 0x0001 : (port % 5) * 2) |
-                                                         (port % 2 ? 0x0008 : 0) | (port == 2 ? 0x0300 : 0));
+    record.PortConfig[port] =
+        static_cast<std::uint16_t>((port % 5 == 0 ? 0x0001 : (port % 5) * 2) |
+                                   (port % 2 ? 0x0008 : 0) | (port == 2 ? 0x0300 : 0));
   }
   if (modelCode != 15) record.PortConfig[10] = record.PortConfig[11] = 0x000E;
   record.PortMonitorLow = 0x9124;
@@ -53,7 +54,8 @@ TEST_P(RoundTrip, BackupRestoreDiff) {
   ASSERT_TRUE(first.Started()) << first.Error();
   ProgramResult r = RunOrnactl({"-p", first.DevicePath(), "restore", "--save", custom});
   ASSERT_EQ(r.code, kExitDone) << Describe(r);
-  EXPECT_NE(r.out.find("22 registers written and read back; saved to non-volatile memory"), std::string::npos);
+  EXPECT_NE(r.out.find("22 registers written and read back; saved to non-volatile memory"),
+            std::string::npos);
 
   const std::string copy = dir.File("copy.onc");
   r = RunOrnactl({"--port", first.DevicePath(), "backup", copy});
@@ -90,13 +92,16 @@ INSTANTIATE_TEST_SUITE_P(Models, RoundTrip, ::testing::Values(15, 5),
                          [](const auto& info) { return info.param == 15 ? "ORNA16" : "ORNA12"; });
 
 TEST(EndToEnd, IdentifyAndStatusOnALineAt9600Baud) {
-  SimulatorProcess sim({"--model", "12", "--address", "12", "--line-rate", "9600", "--turnaround-ms", "5",
-                        "--port", "7:up,100,full,code=3,fault"});
+  SimulatorProcess sim({"--model", "12", "--address", "12", "--line-rate", "9600",
+                        "--turnaround-ms", "5", "--port", "7:up,100,full,code=3,fault"});
   ASSERT_TRUE(sim.Started()) << sim.Error();
   ProgramResult r = RunOrnactl({"-p", sim.DevicePath(), "--json", "identify"});
   ASSERT_EQ(r.code, kExitDone) << Describe(r);
-  EXPECT_EQ(r.out, "{\"model\":\"ORNA12\",\"model_code\":5,\"firmware\":\"1.3\",\"firmware_code\":19,\"unit\":12,"
-                   "\"port\":\"" + sim.DevicePath() + "\"}\n");
+  EXPECT_EQ(r.out,
+            "{\"model\":\"ORNA12\",\"model_code\":5,\"firmware\":\"1.3\",\"firmware_code\":19,"
+            "\"unit\":12,"
+            "\"port\":\"" +
+                sim.DevicePath() + "\"}\n");
   r = RunOrnactl({"-p", sim.DevicePath(), "--unit", "12", "status"});
   ASSERT_EQ(r.code, kExitDone) << Describe(r);
   EXPECT_NE(r.out.find("7     up    100Mbps  full    3       fault\n"), std::string::npos) << r.out;
@@ -124,7 +129,8 @@ TEST(EndToEnd, ASilentLineAndALineOfGarbage) {
   switchsim::PseudoTerminal silent;
   std::string error;
   ASSERT_TRUE(switchsim::OpenPseudoTerminal(silent, error)) << error;
-  ProgramResult r = RunOrnactl({"-p", silent.slavePath, "--timeout", "50", "--retries", "1", "status"});
+  ProgramResult r =
+      RunOrnactl({"-p", silent.slavePath, "--timeout", "50", "--retries", "1", "status"});
   switchsim::ClosePseudoTerminal(silent);
   EXPECT_EQ(r.code, kExitNoAnswer) << Describe(r);
   EXPECT_NE(r.err.find("no answer to the identification read"), std::string::npos) << r.err;

@@ -5,13 +5,13 @@
 
 #include <gtest/gtest.h>
 
+#include <signal.h>
 #include <algorithm>
 #include <atomic>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <memory>
-#include <signal.h>
 #include <sstream>
 #include <thread>
 
@@ -46,9 +46,9 @@ const CommandRow kCommands[] = {
 };
 
 enum class Outcome {
-  Clean,     // as on a clean line: the retries see it through
-  NoAnswer,  // every command that uses the line ends with exit code 4
-  FromThird, // those that send three requests or more end with exit code 4
+  Clean,      // as on a clean line: the retries see it through
+  NoAnswer,   // every command that uses the line ends with exit code 4
+  FromThird,  // those that send three requests or more end with exit code 4
 };
 
 enum class Stop {
@@ -67,6 +67,7 @@ struct FaultColumn {
   bool shared = false;
 };
 
+// clang-format off
 const FaultColumn kFaults[] = {
     {"clean line", "", Stop::None, Outcome::Clean, true},
     {"the first reply lost", "1:drop", Stop::None, Outcome::Clean},
@@ -84,6 +85,7 @@ const FaultColumn kFaults[] = {
     {"the switch stopped and started again", "", Stop::Restarted, Outcome::Clean},
     {"the switch stopped", "", Stop::ForGood, Outcome::NoAnswer},
 };
+// clang-format on
 
 // The allowance beyond the line time: short, so that a command that gets
 // no answer gives up in well under a second; the faults' delays are set
@@ -123,7 +125,8 @@ LoggedRequests CountRequests(const std::string& log) {
 }
 
 bool HasSanitizerReport(const std::string& err) {
-  for (const char* mark : {"AddressSanitizer", "LeakSanitizer", "UndefinedBehaviorSanitizer", "runtime error:"}) {
+  for (const char* mark :
+       {"AddressSanitizer", "LeakSanitizer", "UndefinedBehaviorSanitizer", "runtime error:"}) {
     if (err.find(mark) != std::string::npos) return true;
   }
   return false;
@@ -132,7 +135,8 @@ bool HasSanitizerReport(const std::string& err) {
 int TxLines(const std::string& trace) {
   int count = 0;
   std::istringstream in(trace);
-  for (std::string line; std::getline(in, line);) count += line.find(" ms  tx  ") != std::string::npos;
+  for (std::string line; std::getline(in, line);)
+    count += line.find(" ms  tx  ") != std::string::npos;
   return count;
 }
 
@@ -156,7 +160,8 @@ TEST(FaultMatrix, EveryCommandUnderEveryFaultEndsAsItShould) {
       // A command that leaves the line alone meets no fault: the clean line shows it.
       if (command.requests == 0 && column > 0) continue;
       SCOPED_TRACE(std::string(command.name) + " with " + fault.name);
-      const std::size_t cell = column * std::size(kCommands) + static_cast<std::size_t>(&command - kCommands);
+      const std::size_t cell =
+          column * std::size(kCommands) + static_cast<std::size_t>(&command - kCommands);
       const std::string trace = dir.File("frames-" + std::to_string(cell) + ".log");
       const std::string newFile = dir.File("new-" + std::to_string(cell) + ".onc");
       if (!fault.shared || !shared) {
@@ -206,7 +211,8 @@ TEST(FaultMatrix, EveryCommandUnderEveryFaultEndsAsItShould) {
       }
 
       const std::string evidence = "\nstdout: " + result.out + "\nstderr: " + result.err +
-                                   "\nframes:\n" + ReadWhole(trace) + "requests:\n" + ReadWhole(log);
+                                   "\nframes:\n" + ReadWhole(trace) + "requests:\n" +
+                                   ReadWhole(log);
       ASSERT_FALSE(result.timedOut) << evidence;
       const int expected = ExpectedCode(command, fault);
       EXPECT_EQ(result.code, expected) << evidence;
@@ -221,7 +227,8 @@ TEST(FaultMatrix, EveryCommandUnderEveryFaultEndsAsItShould) {
       } else if (expected != command.cleanCode) {
         EXPECT_EQ(result.out, "") << evidence;
         EXPECT_NE(result.err.rfind("ornactl: ", 0), std::string::npos) << evidence;
-        EXPECT_EQ(std::count(result.err.begin(), result.err.end(), '\n'), 1) << "one line" << evidence;
+        EXPECT_EQ(std::count(result.err.begin(), result.err.end(), '\n'), 1)
+            << "one line" << evidence;
       }
       // A file is written whole or not at all.
       if (std::filesystem::exists(newFile)) {
@@ -230,9 +237,10 @@ TEST(FaultMatrix, EveryCommandUnderEveryFaultEndsAsItShould) {
       }
       // A write that reached the switch and was not seen through is told.
       if (command.writes && result.code != kExitDone) {
-        const bool told = result.err.find("the switch may now hold part of " + knownGood) != std::string::npos ||
-                          result.err.find("blocks of " + knownGood + " were written, but not read back") !=
-                              std::string::npos;
+        const bool told =
+            result.err.find("the switch may now hold part of " + knownGood) != std::string::npos ||
+            result.err.find("blocks of " + knownGood + " were written, but not read back") !=
+                std::string::npos;
         EXPECT_EQ(told, seen.writes > 0) << seen.writes << " writes reached the switch" << evidence;
       }
     }
@@ -242,7 +250,8 @@ TEST(FaultMatrix, EveryCommandUnderEveryFaultEndsAsItShould) {
   };
   std::atomic<std::size_t> nextColumn{0};
   const auto worker = [&] {
-    for (std::size_t column; (column = nextColumn.fetch_add(1)) < std::size(kFaults);) runColumn(column);
+    for (std::size_t column; (column = nextColumn.fetch_add(1)) < std::size(kFaults);)
+      runColumn(column);
   };
   std::thread other(worker);
   worker();

@@ -93,7 +93,8 @@ void InProcessSwitch::OnWait(int timeoutMs) {
 
 void InProcessSwitch::DeliverDue() {
   // In order of arrival, so that a late chunk does not overtake an earlier one.
-  std::stable_sort(due_.begin(), due_.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+  std::stable_sort(due_.begin(), due_.end(),
+                   [](const auto& a, const auto& b) { return a.first < b.first; });
   while (!due_.empty() && due_.front().first <= clock_.now) {
     backend_.Deliver(due_.front().second);
     due_.erase(due_.begin());

@@ -16,11 +16,11 @@
 
 #include "link/line_clock.h"
 #include "ornactl/stop_request.h"
-#include "test_support/memory_line/memory_serial_backend.h"
 #include "simulator/multi_drop_line.h"
 #include "simulator/rtu_slave.h"
 #include "simulator/sim_options.h"
 #include "simulator/simulated_switch.h"
+#include "test_support/memory_line/memory_serial_backend.h"
 
 namespace orna::ctl::testing {
 
@@ -100,7 +100,9 @@ class InProcessSwitch {
   // a signal number raises the stop request, as SIGINT or SIGTERM would.
   std::function<int()> stopSignal;
   // Bytes that reach the master `afterMs` from now, whatever it sent.
-  void DeliverAfter(std::int64_t afterMs, Bytes bytes) { due_.push_back({clock_.now + afterMs, std::move(bytes)}); }
+  void DeliverAfter(std::int64_t afterMs, Bytes bytes) {
+    due_.push_back({clock_.now + afterMs, std::move(bytes)});
+  }
 
  private:
   void OnWrite(const Bytes& frame);

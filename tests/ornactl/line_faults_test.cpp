@@ -11,7 +11,8 @@ namespace {
 
 int IdentificationRequests(const InProcessSwitch& line) {
   int count = 0;
-  for (const SeenRequest& request : line.SeenRequests()) count += request.firstRegister == 1131 ? 1 : 0;
+  for (const SeenRequest& request : line.SeenRequests())
+    count += request.firstRegister == 1131 ? 1 : 0;
   return count;
 }
 
@@ -28,6 +29,7 @@ TEST(LineFaults, RetriesAndTheDeadline) {
   // The identification read is 8 bytes and its reply 14: 9 + 15 ms on the
   // line plus the switch's 5 ms; the deadline is 23 ms of line time plus
   // the allowance after the request went out.
+  // clang-format off
   const FaultCase cases[] = {
       {"answered", {}, {}, kExitDone, 1, nullptr},
       {"every reply lost", {}, {.dropEvery = 1}, kExitNoAnswer, 3,
@@ -44,6 +46,7 @@ TEST(LineFaults, RetriesAndTheDeadline) {
       {"too late, then the retry's wait sees it", {}, {.delayMs = 400}, kExitDone, 2, nullptr},
       {"in two pieces", {"--retries", "0"}, {.splitMs = 100}, kExitDone, 1, nullptr},
   };
+  // clang-format on
   for (const FaultCase& c : cases) {
     SCOPED_TRACE(c.name);
     InProcessSwitch line;
@@ -102,6 +105,7 @@ TEST(LineFaults, RepliesThatAnswerSomethingElse) {
     int code;
     const char* err;
   };
+  // clang-format off
   const Case cases[] = {
       {"an exception", ReplyFrame({1, 0x83, 2}), kExitDisagrees,
        "ornactl: the switch (unit 1) refused the identification read with an exception reply\n"},
@@ -116,6 +120,7 @@ TEST(LineFaults, RepliesThatAnswerSomethingElse) {
        "ornactl: no valid reply to the identification read on COM1 (/dev/ttyS0) (unit 1) after 1 attempt: the "
        "bytes that came fail the check (noise, or another device or speed)\n"},
   };
+  // clang-format on
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     InProcessSwitch line;
@@ -133,9 +138,10 @@ TEST(LineFaults, AnAdapterThatVanishesIsNotWaitedOnForever) {
   line.VanishAt(2);  // after the identification
   const RunResult result = line.Run({"status"});
   EXPECT_EQ(result.code, kExitNoAnswer);
-  EXPECT_EQ(result.err,
-            "ornactl: no answer to the read of registers 1001-1016 on COM1 (/dev/ttyS0) (unit 1) after 3 "
-            "attempts: is the switch connected and powered?\n");
+  EXPECT_EQ(
+      result.err,
+      "ornactl: no answer to the read of registers 1001-1016 on COM1 (/dev/ttyS0) (unit 1) after 3 "
+      "attempts: is the switch connected and powered?\n");
   // Three deadlines of about a quarter of a second each, and no more.
   EXPECT_LT(line.Clock().now, 1000);
 }

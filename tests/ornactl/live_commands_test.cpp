@@ -17,8 +17,8 @@ namespace orna::ctl::testing {
 namespace {
 
 std::string Describe(const ProgramResult& result) {
-  return "exit " + std::to_string(result.code) + (result.timedOut ? " (timed out)" : "") + "\nstdout: " +
-         result.out + "\nstderr: " + result.err;
+  return "exit " + std::to_string(result.code) + (result.timedOut ? " (timed out)" : "") +
+         "\nstdout: " + result.out + "\nstderr: " + result.err;
 }
 
 std::vector<std::string> Lines(const std::string& text) {
@@ -88,8 +88,8 @@ TEST(LiveSignal, ASignalToOrnactlEndsTheMeasuringWithTheSwitchBackOnline) {
     const std::string trace = dir.File("trace");
     SimulatorProcess sim({});
     ASSERT_TRUE(sim.Started()) << sim.Error();
-    RunningProgram signal(ProgramFolder() + "/ornactl",
-                          {"-p", sim.DevicePath(), "--trace", trace, "signal", "--yes", "--seconds", "60"});
+    RunningProgram signal(ProgramFolder() + "/ornactl", {"-p", sim.DevicePath(), "--trace", trace,
+                                                         "signal", "--yes", "--seconds", "60"});
     ASSERT_TRUE(signal.WaitFor(c.after)) << signal.Out() << signal.Err();
     signal.Signal(c.signal);
     const ProgramResult result = signal.Finish();
@@ -101,13 +101,16 @@ TEST(LiveSignal, ASignalToOrnactlEndsTheMeasuringWithTheSwitchBackOnline) {
     text << in.rdbuf();
     const std::vector<std::string> frames = Lines(text.str());
     ASSERT_GE(frames.size(), 2u) << text.str();
-    EXPECT_NE(frames[frames.size() - 2].find("| write 153 := 0 to unit 1"), std::string::npos) << text.str();
-    EXPECT_NE(frames.back().find("| answer to write 153 := 0 to unit 1"), std::string::npos) << text.str();
+    EXPECT_NE(frames[frames.size() - 2].find("| write 153 := 0 to unit 1"), std::string::npos)
+        << text.str();
+    EXPECT_NE(frames.back().find("| answer to write 153 := 0 to unit 1"), std::string::npos)
+        << text.str();
   }
 }
 
 TEST(LiveScan, FindsTheSwitchesOfAMultiDropSimulator) {
-  SimulatorProcess sim({"--units", "1,5,200", "--unit-model", "5=12", "--silent-unit", "9", "--firmware", "18"});
+  SimulatorProcess sim(
+      {"--units", "1,5,200", "--unit-model", "5=12", "--silent-unit", "9", "--firmware", "18"});
   ASSERT_TRUE(sim.Started()) << sim.Error();
   ProgramResult r = RunOrnactl({"-p", sim.DevicePath(), "scan", "--units", "1-10"});
   EXPECT_EQ(r.code, kExitDone) << Describe(r);
@@ -118,7 +121,9 @@ TEST(LiveScan, FindsTheSwitchesOfAMultiDropSimulator) {
   EXPECT_EQ(r.err, "");
   r = RunOrnactl({"-p", sim.DevicePath(), "--json", "scan", "--units", "199-201"});
   EXPECT_EQ(r.code, kExitDone) << Describe(r);
-  EXPECT_NE(r.out.find("\"units\":[{\"unit\":200,\"orna\":true,\"model\":\"ORNA16\""), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("\"units\":[{\"unit\":200,\"orna\":true,\"model\":\"ORNA16\""),
+            std::string::npos)
+      << r.out;
   // Unit 0 is answered by all three at once: nothing usable comes back.
   r = RunOrnactl({"-p", sim.DevicePath(), "identify"});
   EXPECT_EQ(r.code, kExitNoAnswer) << Describe(r);

@@ -17,8 +17,9 @@ namespace {
 using orna::testing::FakeDeviceTree;
 using orna::testing::FakeUsbAdapter;
 
-const FakeUsbAdapter kFtdi{"ttyUSB0", "usb-FTDI_FT232R_USB_UART_A10K1B2C-if00-port0", "0403", "6001",
-                           "FTDI", "FT232R USB UART"};
+const FakeUsbAdapter kFtdi{"ttyUSB0", "usb-FTDI_FT232R_USB_UART_A10K1B2C-if00-port0",
+                           "0403",    "6001",
+                           "FTDI",    "FT232R USB UART"};
 const FakeUsbAdapter kBare{"ttyUSB3", "", "1a86", "7523", "", ""};
 
 RunResult RunPorts(const FakeDeviceTree& tree, const std::vector<std::string>& args) {
@@ -49,23 +50,30 @@ TEST(PortsCommand, ListsTheMachinesPortsForPeopleAndAsJson) {
   EXPECT_EQ(text.err, "");
   const std::string pad(byId.size() - (r + "/dev/ttyUSB3").size(), ' ');
   EXPECT_EQ(text.out, byId + "  " + r + "/dev/ttyUSB0  FTDI FT232R USB UART, 0403:6001\n" +  //
-                          r + "/dev/ttyUSB3" + pad + "  " + std::string((r + "/dev/ttyUSB0").size(), ' ') +
-                          "  USB 1a86:7523\n" +  //
+                          r + "/dev/ttyUSB3" + pad + "  " +
+                          std::string((r + "/dev/ttyUSB0").size(), ' ') + "  USB 1a86:7523\n" +  //
                           r + "/dev/ttyS0\n");
 
   const RunResult json = RunPorts(tree, {"--json", "ports"});
   EXPECT_EQ(json.code, kExitDone);
   EXPECT_EQ(json.err, "");
-  EXPECT_EQ(json.out,
-            "{\"ports\":["
-            "{\"path\":\"" + byId + "\",\"device\":\"" + r + "/dev/ttyUSB0\",\"tty\":\"ttyUSB0\","
-            "\"vendor_id\":\"0403\",\"product_id\":\"6001\",\"manufacturer\":\"FTDI\","
-            "\"product\":\"FT232R USB UART\"},"
-            "{\"path\":\"" + r + "/dev/ttyUSB3\",\"device\":\"" + r + "/dev/ttyUSB3\",\"tty\":\"ttyUSB3\","
-            "\"vendor_id\":\"1a86\",\"product_id\":\"7523\",\"manufacturer\":null,\"product\":null},"
-            "{\"path\":\"" + r + "/dev/ttyS0\",\"device\":\"" + r + "/dev/ttyS0\",\"tty\":\"ttyS0\","
-            "\"vendor_id\":null,\"product_id\":null,\"manufacturer\":null,\"product\":null}"
-            "]}\n");
+  EXPECT_EQ(
+      json.out,
+      "{\"ports\":["
+      "{\"path\":\"" +
+          byId + "\",\"device\":\"" + r +
+          "/dev/ttyUSB0\",\"tty\":\"ttyUSB0\","
+          "\"vendor_id\":\"0403\",\"product_id\":\"6001\",\"manufacturer\":\"FTDI\","
+          "\"product\":\"FT232R USB UART\"},"
+          "{\"path\":\"" +
+          r + "/dev/ttyUSB3\",\"device\":\"" + r +
+          "/dev/ttyUSB3\",\"tty\":\"ttyUSB3\","
+          "\"vendor_id\":\"1a86\",\"product_id\":\"7523\",\"manufacturer\":null,\"product\":null},"
+          "{\"path\":\"" +
+          r + "/dev/ttyS0\",\"device\":\"" + r +
+          "/dev/ttyS0\",\"tty\":\"ttyS0\","
+          "\"vendor_id\":null,\"product_id\":null,\"manufacturer\":null,\"product\":null}"
+          "]}\n");
 }
 
 TEST(PortsCommand, NothingFoundIsNoError) {

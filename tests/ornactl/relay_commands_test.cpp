@@ -27,6 +27,7 @@ void PrintTo(const RelayCase& c, std::ostream* os) { *os << c.name; }
 
 // Bits 5..15 of register 132 are kept as the switch has them, as the window
 // writes back its image; the command bits 3 and 4 go out one at a time.
+// clang-format off
 const RelayCase kRelayCases[] = {
     {"save", {"save"}, 0x0006, 154, 1, "saved the settings to non-volatile memory (ORNA16 at unit 1 on COM1 (/dev/ttyS0))\n"},
     {"factory defaults", {"factory-defaults", "--yes"}, 0x0006, 155, 1,
@@ -40,6 +41,7 @@ const RelayCase kRelayCases[] = {
     {"monitoring on when it is on", {"monitoring", "on"}, 0x0004, 132, 0x0004,
      "port monitoring on (ORNA16 at unit 1 on COM1 (/dev/ttyS0))\n"},
 };
+// clang-format on
 
 class RelayCommand : public ::testing::TestWithParam<RelayCase> {};
 
@@ -90,7 +92,8 @@ TEST(RelayCommands, FactoryDefaultsWithoutYesTouchesNothing) {
   const RunResult result = line.Run({"factory-defaults"});
   EXPECT_EQ(result.code, kExitUsage);
   EXPECT_EQ(result.err,
-            "ornactl: factory-defaults replaces every setting of the switch; add --yes to do it (see ornactl --help)\n");
+            "ornactl: factory-defaults replaces every setting of the switch; add --yes to do it "
+            "(see ornactl --help)\n");
   EXPECT_TRUE(line.Requests().empty()) << "the line is not even opened";
 }
 
@@ -100,7 +103,8 @@ TEST(RelayCommands, ResetRelayIsRefusedWhenTheRelayResetsItself) {
   const RunResult result = line.Run({"reset-relay"});
   EXPECT_EQ(result.code, kExitDisagrees);
   EXPECT_EQ(result.err,
-            "ornactl: the relay of the ORNA16 at unit 1 on COM1 (/dev/ttyS0) resets itself (relay.reset is automatic); "
+            "ornactl: the relay of the ORNA16 at unit 1 on COM1 (/dev/ttyS0) resets itself "
+            "(relay.reset is automatic); "
             "nothing written\n");
   EXPECT_EQ(line.WritesSeen(), 0);
 }
@@ -149,7 +153,8 @@ TEST(RelayCommands, AStopSignalBeforeTheWriteSendsNothing) {
   line.stopSignal = [] { return SIGTERM; };
   const RunResult result = line.Run({"monitoring", "off"});
   EXPECT_EQ(result.code, 128 + SIGTERM);
-  EXPECT_EQ(result.err, "ornactl: stopped by SIGTERM after identifying the switch; nothing written\n");
+  EXPECT_EQ(result.err,
+            "ornactl: stopped by SIGTERM after identifying the switch; nothing written\n");
   EXPECT_EQ(line.WritesSeen(), 0);
 }
 

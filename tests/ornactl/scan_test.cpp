@@ -14,7 +14,8 @@ namespace {
 switchsim::SimOptions LineOf(std::vector<std::string> args) {
   switchsim::SimOptions options;
   std::string error;
-  EXPECT_EQ(switchsim::ParseSimOptions(args, options, error), switchsim::ParseOutcome::Run) << error;
+  EXPECT_EQ(switchsim::ParseSimOptions(args, options, error), switchsim::ParseOutcome::Run)
+      << error;
   return options;
 }
 
@@ -49,10 +50,14 @@ TEST(Scan, JsonListsTheUnitsFoundOnTheWholeLine) {
   const RunResult result = line.Run({"--json", "scan"});
   ASSERT_EQ(result.code, kExitDone) << result.err;
   EXPECT_EQ(result.out,
-            "{\"port\":\"COM1 (/dev/ttyS0)\",\"first_unit\":1,\"last_unit\":247,\"complete\":true,\"units\":["
-            "{\"unit\":1,\"orna\":true,\"model\":\"ORNA16\",\"model_code\":15,\"firmware\":\"1.1\",\"firmware_code\":17},"
-            "{\"unit\":5,\"orna\":true,\"model\":\"ORNA12\",\"model_code\":5,\"firmware\":\"1.1\",\"firmware_code\":17},"
-            "{\"unit\":200,\"orna\":true,\"model\":\"ORNA16\",\"model_code\":15,\"firmware\":\"1.1\",\"firmware_code\":17}"
+            "{\"port\":\"COM1 "
+            "(/dev/ttyS0)\",\"first_unit\":1,\"last_unit\":247,\"complete\":true,\"units\":["
+            "{\"unit\":1,\"orna\":true,\"model\":\"ORNA16\",\"model_code\":15,\"firmware\":\"1.1\","
+            "\"firmware_code\":17},"
+            "{\"unit\":5,\"orna\":true,\"model\":\"ORNA12\",\"model_code\":5,\"firmware\":\"1.1\","
+            "\"firmware_code\":17},"
+            "{\"unit\":200,\"orna\":true,\"model\":\"ORNA16\",\"model_code\":15,\"firmware\":\"1."
+            "1\",\"firmware_code\":17}"
             "]}\n");
   const std::vector<int> asked = UnitsAsked(line);
   EXPECT_EQ(asked.size(), 247u);
@@ -117,7 +122,8 @@ TEST(Scan, AGarbledReplyIsAskedAgainAndNamed) {
   const RunResult result = line.Run({"--retries", "1", "scan", "--units", "2-4"});
   EXPECT_EQ(result.code, kExitNoAnswer);
   EXPECT_EQ(UnitsAsked(line), (std::vector<int>{2, 3, 3, 4}));
-  EXPECT_NE(result.err.find("ornactl: unit 3: no valid reply to the identification read"), std::string::npos)
+  EXPECT_NE(result.err.find("ornactl: unit 3: no valid reply to the identification read"),
+            std::string::npos)
       << result.err;
 }
 

@@ -15,8 +15,8 @@ namespace orna::ctl::testing {
 namespace {
 
 std::string Describe(const ProgramResult& result) {
-  return "exit " + std::to_string(result.code) + (result.timedOut ? " (timed out)" : "") + "\nstdout: " +
-         result.out + "\nstderr: " + result.err;
+  return "exit " + std::to_string(result.code) + (result.timedOut ? " (timed out)" : "") +
+         "\nstdout: " + result.out + "\nstderr: " + result.err;
 }
 
 TEST(SetPrograms, FileAndSwitchChangedByTheSameWordsAgreeAtTheNewAddress) {
@@ -27,8 +27,9 @@ TEST(SetPrograms, FileAndSwitchChangedByTheSameWordsAgreeAtTheNewAddress) {
   const std::string file = dir.File("plan.onc");
   ASSERT_EQ(RunOrnactl({"-p", port, "backup", file}).code, kExitDone);
 
-  const std::vector<std::string> words = {"port3.speed=10-full", "port9.monitor=no-link", "relay.time=120",
-                                          "vlan.mode=11-vlans", "qos.round-robin=4-1", "address=5"};
+  const std::vector<std::string> words = {"port3.speed=10-full", "port9.monitor=no-link",
+                                          "relay.time=120",      "vlan.mode=11-vlans",
+                                          "qos.round-robin=4-1", "address=5"};
   std::vector<std::string> args = {"set", file};
   args.insert(args.end(), words.begin(), words.end());
   ProgramResult r = RunOrnactl(args);
@@ -40,7 +41,8 @@ TEST(SetPrograms, FileAndSwitchChangedByTheSameWordsAgreeAtTheNewAddress) {
   args.insert(args.end(), words.begin(), words.end());
   r = RunOrnactl(args);
   ASSERT_EQ(r.code, kExitDone) << Describe(r);
-  EXPECT_NE(r.out.find("5 writes to the ORNA12 at unit 5 on " + port + ", read back; saved to non-volatile memory"),
+  EXPECT_NE(r.out.find("5 writes to the ORNA12 at unit 5 on " + port +
+                       ", read back; saved to non-volatile memory"),
             std::string::npos)
       << r.out;
 
@@ -68,14 +70,16 @@ TEST(SetPrograms, SigintStopsBetweenTwoWholeWrites) {
   const std::string before = dir.File("before.onc");
   ASSERT_EQ(RunOrnactl({"-p", port, "--timeout", "2000", "backup", before}).code, kExitDone);
 
-  const ProgramResult r = RunProgramSignalled(
-      ProgramFolder() + "/ornactl",
-      {"-p", port, "--timeout", "2000", "set", "switch", "port1.speed=10-half", "relay.time=5", "qos.diffserv=on",
-       "--save"},
-      SIGINT, 1650);
+  const ProgramResult r =
+      RunProgramSignalled(ProgramFolder() + "/ornactl",
+                          {"-p", port, "--timeout", "2000", "set", "switch", "port1.speed=10-half",
+                           "relay.time=5", "qos.diffserv=on", "--save"},
+                          SIGINT, 1650);
   ASSERT_EQ(r.code, 128 + SIGINT) << Describe(r);
   std::smatch match;
-  const std::regex stopped("^ornactl: stopped by SIGINT after (?:([0-3]) of 3 writes.*|writing and reading back 3 writes); not saved\n$");
+  const std::regex stopped(
+      "^ornactl: stopped by SIGINT after (?:([0-3]) of 3 writes.*|writing and reading back 3 "
+      "writes); not saved\n$");
   ASSERT_TRUE(std::regex_match(r.err, match, stopped)) << r.err;
   const int done = match[1].matched ? std::stoi(match[1]) : 3;
 

@@ -37,7 +37,8 @@ struct Base {
 
 Base BaseFor(int model) {
   Base base;
-  for (std::size_t i = 0; i < base.ports.size(); ++i) base.ports[i] = (i % 2 == 0) ? 0x010E : 0x0101;
+  for (std::size_t i = 0; i < base.ports.size(); ++i)
+    base.ports[i] = (i % 2 == 0) ? 0x010E : 0x0101;
   base.advanced = model == 15 ? 0x00E1 : 0x0081;
   return base;
 }
@@ -78,7 +79,8 @@ ConfigFileRecord BaseRecord(int model) {
 void ConfigureSwitch(InProcessSwitch& line, int model) {
   const Base base = BaseFor(model);
   ASSERT_EQ(line.Device().Write(1, base.ports), ModbusException::None);
-  const std::vector<std::uint16_t> relay = {base.relay, base.relayTime, base.monitorLow, base.monitorHigh};
+  const std::vector<std::uint16_t> relay = {base.relay, base.relayTime, base.monitorLow,
+                                            base.monitorHigh};
   ASSERT_EQ(line.Device().Write(132, relay), ModbusException::None);
   const std::vector<std::uint16_t> qos = {base.qos, base.advanced};
   ASSERT_EQ(line.Device().Write(150, qos), ModbusException::None);
@@ -217,12 +219,14 @@ TEST_P(SetAssignment, FileChangesOnlyItsBitsAndShowReadsItBack) {
   ConfigFileRecord edited = *after;
   SetRecordRegister(edited, c.reg, old);
   EXPECT_EQ(edited, before);
-  EXPECT_EQ(dir.Entries(), std::vector<std::string>{"edit.onc"}) << "a temporary file was left behind";
+  EXPECT_EQ(dir.Entries(), std::vector<std::string>{"edit.onc"})
+      << "a temporary file was left behind";
 
   const std::string name(c.assignment, std::string_view(c.assignment).find('='));
   const RunResult shown = unused.Run({"--json", "show", path});
   ASSERT_EQ(shown.code, kExitDone) << shown.err;
-  EXPECT_NE(shown.out.find("{\"name\":\"" + name + "\",\"value\":\"" + c.word + "\""), std::string::npos)
+  EXPECT_NE(shown.out.find("{\"name\":\"" + name + "\",\"value\":\"" + c.word + "\""),
+            std::string::npos)
       << shown.out;
 }
 
@@ -250,7 +254,8 @@ TEST_P(SetAssignment, SwitchGetsTheDialogsFrameAndReadsItBack) {
                                : c.reg <= 135 ? SeenRequest{kUnit, 16, 132}
                                               : SeenRequest{kUnit, 6, c.reg};
   const std::vector<SeenRequest> seen = line.SeenRequests();
-  const auto write = std::find_if(seen.begin(), seen.end(), [](const SeenRequest& r) { return r.function != 3; });
+  const auto write =
+      std::find_if(seen.begin(), seen.end(), [](const SeenRequest& r) { return r.function != 3; });
   ASSERT_NE(write, seen.end());
   EXPECT_EQ(*write, expected);
   if (expected.function == 16) {
@@ -284,6 +289,7 @@ struct RefusedCase {
 
 void PrintTo(const RefusedCase& c, std::ostream* os) { *os << c.name; }
 
+// clang-format off
 const RefusedCase kRefused[] = {
     {"a port the model lacks", 15, {"port17.speed=auto"}, "the ORNA16 has no setting 'port17.speed'; it has port<1-16>.speed"},
     {"a port of the 16-port model only", 5, {"port13.speed=auto"},
@@ -309,6 +315,7 @@ const RefusedCase kRefused[] = {
     {"a good one before a bad one", 15, {"port3.speed=10-half", "relay.time=1000"}, "relay.time takes 1 to 999"},
     {"a good one after a bad one", 5, {"trunk.group4=on", "qos.diffserv=on"}, "no setting 'trunk.group4'"},
 };
+// clang-format on
 
 class SetRefused : public ::testing::TestWithParam<RefusedCase> {
  protected:
@@ -362,8 +369,8 @@ TEST(SetSwitch, OnlyTheDialogsWhoseRegistersChangeSendInMenuOrder) {
   InProcessSwitch line(15, kUnit);
   ConfigureSwitch(line, 15);
   // QoS before ports on the command line; the frames still go in menu order.
-  const RunResult result =
-      line.Run({"set", "switch", "qos.diffserv=on", "port3.speed=10-full", "relay.time=45", "storm-control=on"});
+  const RunResult result = line.Run({"set", "switch", "qos.diffserv=on", "port3.speed=10-full",
+                                     "relay.time=45", "storm-control=on"});
   ASSERT_EQ(result.code, kExitDone) << result.err;
   EXPECT_EQ(line.SeenRequests(), (std::vector<SeenRequest>{{0, 3, 1131},
                                                            {kUnit, 3, 1},
@@ -386,16 +393,20 @@ TEST(SetSwitch, OnlyTheDialogsWhoseRegistersChangeSendInMenuOrder) {
             "port3.speed    100-full -> 10-full\n"
             "relay.time     30 -> 45\n"
             "storm-control  on (as it was)\n"
-            "3 writes to the ORNA16 at unit 3 on COM1 (/dev/ttyS0), read back; not saved (--save saves)\n");
+            "3 writes to the ORNA16 at unit 3 on COM1 (/dev/ttyS0), read back; not saved (--save "
+            "saves)\n");
 }
 
 TEST(SetSwitch, NothingToChangeWritesNothing) {
   InProcessSwitch line(15, kUnit);
   ConfigureSwitch(line, 15);
-  const RunResult result = line.Run({"set", "switch", "port1.speed=100-full", "relay.time=30", "address=3"});
+  const RunResult result =
+      line.Run({"set", "switch", "port1.speed=100-full", "relay.time=30", "address=3"});
   ASSERT_EQ(result.code, kExitDone) << result.err;
   EXPECT_EQ(line.WritesSeen(), 0);
-  EXPECT_NE(result.out.find("no change; nothing written to the ORNA16 at unit 3"), std::string::npos) << result.out;
+  EXPECT_NE(result.out.find("no change; nothing written to the ORNA16 at unit 3"),
+            std::string::npos)
+      << result.out;
 }
 
 TEST(SetSwitch, TwelvePortFrameWritesTwelveWordsWithTheFixedPortsAt100Full) {
@@ -407,11 +418,14 @@ TEST(SetSwitch, TwelvePortFrameWritesTwelveWordsWithTheFixedPortsAt100Full) {
   ASSERT_EQ(writes.size(), 1U);
   EXPECT_EQ(writes[0][5], 12);
   for (int reg = 1; reg <= 12; ++reg) {
-    const std::uint16_t expected = reg == 2 ? 0x0109 : (reg == 11 || reg == 12) ? 0x010E : BaseRegister(5, reg);
+    const std::uint16_t expected = reg == 2                   ? 0x0109
+                                   : (reg == 11 || reg == 12) ? 0x010E
+                                                              : BaseRegister(5, reg);
     EXPECT_EQ(WrittenValue(writes[0], reg), expected) << reg;
     EXPECT_EQ(DeviceRegister(line, reg), expected) << reg;
   }
-  for (int reg = 13; reg <= 16; ++reg) EXPECT_EQ(DeviceRegister(line, reg), BaseRegister(5, reg)) << reg;
+  for (int reg = 13; reg <= 16; ++reg)
+    EXPECT_EQ(DeviceRegister(line, reg), BaseRegister(5, reg)) << reg;
 }
 
 TEST(SetSwitch, PortWordsGoOutAsTheDialogEncodesThem) {
@@ -431,7 +445,8 @@ TEST(SetSwitch, ARelayTimeOutOfRangeOnTheSwitchMustBeSetWithTheMonitorBlock) {
   const RunResult refused = line.Run({"set", "switch", "port4.monitor=no-link"});
   EXPECT_EQ(refused.code, kExitUsage);
   EXPECT_EQ(refused.err,
-            "ornactl: the switch's relay.time is 0, outside 1 to 999 (secs), and the Port Monitor and Fault Relay "
+            "ornactl: the switch's relay.time is 0, outside 1 to 999 (secs), and the Port Monitor "
+            "and Fault Relay "
             "Settings are written together; set relay.time as well; nothing written\n");
   EXPECT_EQ(line.WritesSeen(), 0);
   // Settings of other dialogs do not send the relay time.
@@ -473,7 +488,8 @@ TEST(SetSwitch, AReadBackThatDiffersIsNamedAndNotSaved) {
   const RunResult result = line.Run({"set", "switch", "backpressure=on", "--save"});
   EXPECT_EQ(result.code, kExitDisagrees);
   EXPECT_EQ(result.out, "register 151: wrote 0x00E1, read back 0x0061 (backpressure on -> off)\n");
-  EXPECT_EQ(result.err, "ornactl: 1 register reads back differently from what was written; not saved\n");
+  EXPECT_EQ(result.err,
+            "ornactl: 1 register reads back differently from what was written; not saved\n");
   EXPECT_EQ(line.Device().NvmSaveCount(), 0);
   EXPECT_NE(line.SeenRequests().back().function, 6);
 }
@@ -482,10 +498,12 @@ TEST(SetSwitch, AWriteThatIsNotAcknowledgedIsAFailureSayingHowFarItGot) {
   InProcessSwitch line(15, kUnit);
   ConfigureSwitch(line, 15);
   line.VanishAt(6);  // identification, three reads, the port frame, then the monitor frame
-  const RunResult result = line.Run({"set", "switch", "port1.speed=auto", "relay.time=2", "--save"});
+  const RunResult result =
+      line.Run({"set", "switch", "port1.speed=auto", "relay.time=2", "--save"});
   EXPECT_EQ(result.code, kExitNoAnswer);
   EXPECT_NE(result.err.find("the write of registers 132-135"), std::string::npos) << result.err;
-  EXPECT_NE(result.err.find("(1 of 2 writes (Port Parameters); not saved)\n"), std::string::npos) << result.err;
+  EXPECT_NE(result.err.find("(1 of 2 writes (Port Parameters); not saved)\n"), std::string::npos)
+      << result.err;
   EXPECT_EQ(line.Device().NvmSaveCount(), 0);
 }
 
@@ -496,7 +514,8 @@ TEST(SetSwitch, AStopSignalEndsTheChangeBetweenTwoWrites) {
   const RunResult result =
       line.Run({"set", "switch", "port1.speed=auto", "relay.time=2", "qos.diffserv=on", "--save"});
   EXPECT_EQ(result.code, 128 + SIGINT);
-  EXPECT_EQ(result.err, "ornactl: stopped by SIGINT after 1 of 3 writes (Port Parameters); not saved\n");
+  EXPECT_EQ(result.err,
+            "ornactl: stopped by SIGINT after 1 of 3 writes (Port Parameters); not saved\n");
   EXPECT_EQ(line.WritesSeen(), 1);
   // The one write that went out went out whole and was acknowledged.
   EXPECT_EQ(DeviceRegister(line, 1) & 0x7, 0x1);
@@ -510,7 +529,8 @@ TEST(SetSwitch, AStopSignalBeforeTheSaveLeavesItUnsaved) {
   line.stopSignal = [&line] { return line.WritesSeen() >= 1 ? SIGTERM : 0; };
   const RunResult result = line.Run({"set", "switch", "qos.diffserv=on", "--save"});
   EXPECT_EQ(result.code, 128 + SIGTERM);
-  EXPECT_NE(result.err.find("ornactl: stopped by SIGTERM after writing and reading back 1 writes; not saved"),
+  EXPECT_NE(result.err.find(
+                "ornactl: stopped by SIGTERM after writing and reading back 1 writes; not saved"),
             std::string::npos)
       << result.err;
   EXPECT_EQ(line.Device().NvmSaveCount(), 0);
@@ -536,7 +556,8 @@ TEST(SetFile, NoChangeLeavesTheFileAlone) {
   InProcessSwitch unused;
   const RunResult result = unused.Run({"set", path, "port1.speed=100-full"});
   ASSERT_EQ(result.code, kExitDone) << result.err;
-  EXPECT_EQ(result.out, "port1.speed  100-full (as it was)\nno change; " + path + " left as it was\n");
+  EXPECT_EQ(result.out,
+            "port1.speed  100-full (as it was)\nno change; " + path + " left as it was\n");
   EXPECT_EQ(std::filesystem::last_write_time(path), stamp);
   EXPECT_EQ(std::filesystem::hard_link_count(path), links);
 }
@@ -550,7 +571,8 @@ TEST(SetFile, AFileWithOtherHardLinksIsRefusedRatherThanRewrittenInPlace) {
   InProcessSwitch unused;
   const RunResult result = unused.Run({"set", path, "relay.time=99"});
   EXPECT_EQ(result.code, kExitUsage);
-  EXPECT_EQ(result.err, "ornactl: cannot replace " + path + " in one step: it has 1 other hard link(s); nothing written\n");
+  EXPECT_EQ(result.err, "ornactl: cannot replace " + path +
+                            " in one step: it has 1 other hard link(s); nothing written\n");
   EXPECT_EQ(ScratchDir::Read(path), bytes);
 }
 
@@ -576,7 +598,8 @@ TEST(SetFile, AFileThatIsNoConfigurationIsRefused) {
   InProcessSwitch unused;
   const RunResult result = unused.Run({"set", path, "relay.time=99"});
   EXPECT_EQ(result.code, kExitUsage);
-  EXPECT_NE(result.err.find("is too short for a configuration file"), std::string::npos) << result.err;
+  EXPECT_NE(result.err.find("is too short for a configuration file"), std::string::npos)
+      << result.err;
   EXPECT_EQ(ScratchDir::Read(path), (std::vector<std::uint8_t>{'O', 'R', 'N', 'A'}));
 }
 
@@ -584,8 +607,9 @@ TEST(SetList, EveryNameWithWhatItTakes) {
   InProcessSwitch unused;
   const RunResult twelve = unused.Run({"set", "--list", "orna12"});
   ASSERT_EQ(twelve.code, kExitDone) << twelve.err;
-  EXPECT_NE(twelve.out.find("port10.speed               auto, 10-half, 10-full, 100-half, 100-full\n"),
-            std::string::npos);
+  EXPECT_NE(
+      twelve.out.find("port10.speed               auto, 10-half, 10-full, 100-half, 100-full\n"),
+      std::string::npos);
   EXPECT_NE(twelve.out.find("port11.speed               fixed at 100-full\n"), std::string::npos);
   EXPECT_NE(twelve.out.find("port12.flow-control        fixed at on\n"), std::string::npos);
   EXPECT_NE(twelve.out.find("vlan.mode                  none, 11-vlans\n"), std::string::npos);
@@ -595,12 +619,14 @@ TEST(SetList, EveryNameWithWhatItTakes) {
 
   const RunResult sixteen = unused.Run({"--json", "set", "--list", "ORNA16"});
   ASSERT_EQ(sixteen.code, kExitDone);
-  EXPECT_NE(sixteen.out.find("{\"name\":\"vlan.mode\",\"dialog\":\"Advanced Settings\",\"label\":\"VLAN\","
-                             "\"values\":[\"none\",\"14-vlans\",\"15-vlans\"],\"fixed\":false}"),
+  EXPECT_NE(sixteen.out.find(
+                "{\"name\":\"vlan.mode\",\"dialog\":\"Advanced Settings\",\"label\":\"VLAN\","
+                "\"values\":[\"none\",\"14-vlans\",\"15-vlans\"],\"fixed\":false}"),
             std::string::npos)
       << sixteen.out;
-  EXPECT_NE(sixteen.out.find("{\"name\":\"address\",\"dialog\":\"Modbus Address for Switch\","
-                             "\"label\":\"Modbus Slave Address\",\"low\":1,\"high\":247,\"fixed\":false}"),
+  EXPECT_NE(sixteen.out.find(
+                "{\"name\":\"address\",\"dialog\":\"Modbus Address for Switch\","
+                "\"label\":\"Modbus Slave Address\",\"low\":1,\"high\":247,\"fixed\":false}"),
             std::string::npos);
   EXPECT_TRUE(unused.Requests().empty());
 

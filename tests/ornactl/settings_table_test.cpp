@@ -27,6 +27,7 @@ TEST(SettingsTable, EachModelNamesItsOwnSettingsOnce) {
     std::vector<std::string> present;
     std::vector<std::string> absent;
   };
+  // clang-format off
   const Case cases[] = {
       {k16, 16 * 3 + 4 + 4 + 3 + 5 + 1,
        {"port16.speed", "port16.monitor", "trunk.group4", "vlan.mode", "qos.802-1p", "address"},
@@ -36,13 +37,16 @@ TEST(SettingsTable, EachModelNamesItsOwnSettingsOnce) {
        {"port13.speed", "port13.monitor", "trunk.group3"}},
       {42, 0, {}, {"port1.speed", "address"}},
   };
+  // clang-format on
   for (const Case& c : cases) {
     SCOPED_TRACE(c.model);
     const std::vector<Setting>& table = SettingsTable(c.model);
     EXPECT_EQ(table.size(), c.count);
     std::set<std::string> names;
-    for (const Setting& setting : table) EXPECT_TRUE(names.insert(setting.name).second) << setting.name;
-    for (const std::string& name : c.present) EXPECT_NE(FindSetting(c.model, name), nullptr) << name;
+    for (const Setting& setting : table)
+      EXPECT_TRUE(names.insert(setting.name).second) << setting.name;
+    for (const std::string& name : c.present)
+      EXPECT_NE(FindSetting(c.model, name), nullptr) << name;
     for (const std::string& name : c.absent) EXPECT_EQ(FindSetting(c.model, name), nullptr) << name;
   }
   EXPECT_EQ(ModelName(k16), "ORNA16");
@@ -115,7 +119,8 @@ TEST(SettingsTable, EveryWordParsesBackToItself) {
       SCOPED_TRACE(setting.name + " on model " + std::to_string(model));
       std::vector<std::string> words;
       for (const Choice& choice : setting.choices) words.emplace_back(choice.word);
-      if (setting.kind == SettingKind::Number) words = {std::to_string(setting.low), std::to_string(setting.high)};
+      if (setting.kind == SettingKind::Number)
+        words = {std::to_string(setting.low), std::to_string(setting.high)};
       for (const std::string& word : words) {
         std::string error;
         const auto value = ParseSetting(setting, word, error);
@@ -126,7 +131,8 @@ TEST(SettingsTable, EveryWordParsesBackToItself) {
         }
         ASSERT_TRUE(value.has_value()) << error;
         // From any register value, and leaving the bits of other settings alone.
-        for (const std::uint16_t start : {std::uint16_t{0x0000}, std::uint16_t{0xFFFF}, std::uint16_t{0x5A5A}}) {
+        for (const std::uint16_t start :
+             {std::uint16_t{0x0000}, std::uint16_t{0xFFFF}, std::uint16_t{0x5A5A}}) {
           const std::uint16_t written = ApplySetting(start, *value);
           EXPECT_EQ(ReadSetting(setting, written).word, word);
           EXPECT_EQ(written & ~setting.mask, start & ~setting.mask);
@@ -145,11 +151,14 @@ TEST(SettingsTable, ParsingAppliesTheDialogsRules) {
   word = ApplySetting(word, *ParseSetting(flow, "off", error));
   EXPECT_EQ(word, 0x0134);
   // "None" clears bit 5 only.
-  EXPECT_EQ(ApplySetting(0x0060, *ParseSetting(*FindSetting(k16, "vlan.mode"), "none", error)), 0x0040);
+  EXPECT_EQ(ApplySetting(0x0060, *ParseSetting(*FindSetting(k16, "vlan.mode"), "none", error)),
+            0x0040);
   // "14 VLANs" clears bit 6.
-  EXPECT_EQ(ApplySetting(0x0040, *ParseSetting(*FindSetting(k16, "vlan.mode"), "14-vlans", error)), 0x0020);
+  EXPECT_EQ(ApplySetting(0x0040, *ParseSetting(*FindSetting(k16, "vlan.mode"), "14-vlans", error)),
+            0x0020);
   // "8 : 1" from code 3 is code 2.
-  EXPECT_EQ(ApplySetting(0x0006, *ParseSetting(*FindSetting(k16, "qos.round-robin"), "8-1", error)), 0x0004);
+  EXPECT_EQ(ApplySetting(0x0006, *ParseSetting(*FindSetting(k16, "qos.round-robin"), "8-1", error)),
+            0x0004);
   EXPECT_EQ(ApplySetting(0x0000, *ParseSetting(*FindSetting(k16, "relay.time"), "30", error)), 30);
   EXPECT_EQ(ApplySetting(0xFF00, *ParseSetting(*FindSetting(k16, "address"), "17", error)), 0xFF11);
 }
@@ -161,6 +170,7 @@ TEST(SettingsTable, WordsThatDoNotFitAreRefusedWithWhatFits) {
     const char* word;
     const char* error;
   };
+  // clang-format off
   const Case cases[] = {
       {k16, "port1.speed", "fast", "port1.speed takes auto, 10-half, 10-full, 100-half, 100-full, not 'fast'"},
       {k16, "port1.speed", "AUTO", "port1.speed takes auto, 10-half, 10-full, 100-half, 100-full, not 'AUTO'"},
@@ -173,6 +183,7 @@ TEST(SettingsTable, WordsThatDoNotFitAreRefusedWithWhatFits) {
       {k12, "port11.speed", "100-full", "port11.speed is fixed on this model and cannot be set"},
       {k12, "port12.flow-control", "off", "port12.flow-control is fixed on this model and cannot be set"},
   };
+  // clang-format on
   for (const Case& c : cases) {
     SCOPED_TRACE(c.word);
     std::string error;
@@ -203,15 +214,17 @@ TEST(SettingsCompare, ModelsSettingsAndUnnamedBits) {
   auto has = [&](const Difference& d) {
     return std::find(differences.begin(), differences.end(), d) != differences.end();
   };
-  EXPECT_EQ(differences.front(), (Difference{"model", "ORNA16 (model code 15)", "ORNA12 (model code 5)"}));
+  EXPECT_EQ(differences.front(),
+            (Difference{"model", "ORNA16 (model code 15)", "ORNA12 (model code 5)"}));
   EXPECT_TRUE(has({"port13.speed", "auto", "-"}));
   EXPECT_TRUE(has({"port13.monitor", "ignore", "-"}));
   EXPECT_TRUE(has({"trunk.group3", "off", "-"}));
   EXPECT_TRUE(has({"trunk.group4", "off", "-"}));
   EXPECT_TRUE(has({"port13.speed", "auto", "-"}));
   // Settings equal on both sides are not listed.
-  EXPECT_TRUE(std::none_of(differences.begin(), differences.end(),
-                           [](const Difference& d) { return d.name == "port1.speed" || d.name == "address"; }));
+  EXPECT_TRUE(std::none_of(differences.begin(), differences.end(), [](const Difference& d) {
+    return d.name == "port1.speed" || d.name == "address";
+  }));
   // Bits neither model names are still compared; bits one model names are its settings'.
   EXPECT_FALSE(has({"register13.other-bits", "0x0009", "0x0006"}));
   Configuration other = sixteen;

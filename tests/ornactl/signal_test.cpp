@@ -27,19 +27,21 @@ std::vector<int> OfflineWrites(const InProcessSwitch& line) {
 
 int StatusReads(const InProcessSwitch& line) {
   int reads = 0;
-  for (const SeenRequest& request : line.SeenRequests()) reads += request.firstRegister == 1001 ? 1 : 0;
+  for (const SeenRequest& request : line.SeenRequests())
+    reads += request.firstRegister == 1001 ? 1 : 0;
   return reads;
 }
 
 bool IsOfflineWrite(const InProcessSwitch& line, std::size_t number, int value) {
   const Bytes& frame = line.Requests().at(number - 1);
-  return frame[1] == 6 && (frame[2] << 8 | frame[3]) + 1 == kOfflineRegister && (frame[4] << 8 | frame[5]) == value;
+  return frame[1] == 6 && (frame[2] << 8 | frame[3]) + 1 == kOfflineRegister &&
+         (frame[4] << 8 | frame[5]) == value;
 }
 
 constexpr const char* kStillOffline = "did not confirm the return to normal operation";
 
 enum class Moment {
-  AtIdentification,  // before anything is written
+  AtIdentification,     // before anything is written
   OfflineAcknowledged,  // waiting for the switch to settle
   MidRead,              // a status read on the line
   BetweenReadings,      // waiting for the next reading
@@ -73,7 +75,8 @@ TEST(Signal, StoppedAtAnyMomentTheSwitchIsBackOnline) {
     std::optional<std::int64_t> firstReadAt;
     line.onRequest = [&](std::size_t number, const SeenRequest& request) {
       const bool raise = (c.moment == Moment::AtIdentification && request.firstRegister == 1131) ||
-                         (c.moment == Moment::MidRead && request.firstRegister == 1001 && StatusReads(line) == 2) ||
+                         (c.moment == Moment::MidRead && request.firstRegister == 1001 &&
+                          StatusReads(line) == 2) ||
                          (c.moment == Moment::DuringRestore && IsOfflineWrite(line, number, 0));
       if (raise) line.Stop().Raise(c.signal);
       if (IsOfflineWrite(line, number, 1)) offlineSentAt = line.Clock().now;
@@ -84,7 +87,8 @@ TEST(Signal, StoppedAtAnyMomentTheSwitchIsBackOnline) {
       if (c.moment == Moment::OfflineAcknowledged && offlineSentAt && now >= *offlineSentAt + 200) {
         line.Stop().Raise(c.signal);
       }
-      if (c.moment == Moment::BetweenReadings && firstReadAt && now >= *firstReadAt + 300) line.Stop().Raise(c.signal);
+      if (c.moment == Moment::BetweenReadings && firstReadAt && now >= *firstReadAt + 300)
+        line.Stop().Raise(c.signal);
     };
     std::vector<std::string> args = {"signal", "--yes"};
     args.insert(args.end(), c.args.begin(), c.args.end());
@@ -110,6 +114,7 @@ struct FailureCase {
 // Errors while offline: normal operation is still asked for, and a switch
 // that does not confirm it is reported.
 TEST(Signal, AfterAnErrorNormalOperationIsRestoredOrTheUserIsWarned) {
+  // clang-format off
   const FailureCase cases[] = {
       {"the offline-mode acknowledgement is lost, the switch went offline all the same",
        [](InProcessSwitch& line) {
@@ -136,6 +141,7 @@ TEST(Signal, AfterAnErrorNormalOperationIsRestoredOrTheUserIsWarned) {
        },
        kExitNoAnswer, false, {kStillOffline, "no answer to the write of register 153"}},
   };
+  // clang-format on
   for (const FailureCase& c : cases) {
     SCOPED_TRACE(c.name);
     InProcessSwitch line;
@@ -150,7 +156,8 @@ TEST(Signal, AfterAnErrorNormalOperationIsRestoredOrTheUserIsWarned) {
       EXPECT_EQ(writes.back(), 0);
     }
     EXPECT_EQ(!line.Device().OfflineMode(), c.backOnline);
-    for (const char* text : c.errHas) EXPECT_NE(result.err.find(text), std::string::npos) << result.err;
+    for (const char* text : c.errHas)
+      EXPECT_NE(result.err.find(text), std::string::npos) << result.err;
     // The warning comes only when normal operation was not confirmed.
     EXPECT_EQ(result.err.find(kStillOffline) != std::string::npos, !c.backOnline) << result.err;
   }
@@ -209,7 +216,9 @@ TEST(Signal, BarsAndCodesPerPortOfEitherModel) {
     line.Device().SetPortScenario(16, middle);
     const RunResult result = line.Run({"signal", "--yes"});
     ASSERT_EQ(result.code, kExitDone) << result.err;
-    EXPECT_NE(result.out.find("ORNA16 (model code 15), unit 1 on COM1 (/dev/ttyS0), in offline mode\n"), std::string::npos);
+    EXPECT_NE(
+        result.out.find("ORNA16 (model code 15), unit 1 on COM1 (/dev/ttyS0), in offline mode\n"),
+        std::string::npos);
     EXPECT_NE(result.out.find("\n1     100Mbps  [####]  0\n"), std::string::npos) << result.out;
     EXPECT_NE(result.out.find("\n2     100Mbps  [!   ]  12\n"), std::string::npos) << result.out;
     EXPECT_NE(result.out.find("\n3     100Mbps  [##  ]  9\n"), std::string::npos) << result.out;
@@ -224,13 +233,17 @@ TEST(Signal, BarsAndCodesPerPortOfEitherModel) {
     line.Device().SetPortScenario(9, middle);
     const RunResult result = line.Run({"--json", "signal", "--yes"});
     ASSERT_EQ(result.code, kExitDone) << result.err;
-    EXPECT_NE(result.out.find("{\"port\":8,\"link\":true,\"speed_mbps\":100,\"measured\":true,\"signal_code\":12,"
-                              "\"bars\":1,\"weak\":true}"),
-              std::string::npos)
+    EXPECT_NE(
+        result.out.find(
+            "{\"port\":8,\"link\":true,\"speed_mbps\":100,\"measured\":true,\"signal_code\":12,"
+            "\"bars\":1,\"weak\":true}"),
+        std::string::npos)
         << result.out;
-    EXPECT_NE(result.out.find("{\"port\":9,\"link\":true,\"speed_mbps\":100,\"measured\":false,\"signal_code\":null,"
-                              "\"bars\":0,\"weak\":false}"),
-              std::string::npos)
+    EXPECT_NE(
+        result.out.find(
+            "{\"port\":9,\"link\":true,\"speed_mbps\":100,\"measured\":false,\"signal_code\":null,"
+            "\"bars\":0,\"weak\":false}"),
+        std::string::npos)
         << result.out;
     EXPECT_EQ(result.out.find("\"port\":13"), std::string::npos);
     EXPECT_EQ(std::count(result.out.begin(), result.out.end(), '\n'), 1);

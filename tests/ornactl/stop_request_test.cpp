@@ -18,7 +18,8 @@ TEST(StopRequest, ASleepWakesSoonAfterTheRequestAndNotBefore) {
     std::int64_t endLow;
     std::int64_t endHigh;
   };
-  for (const Case c : {Case{-1, true, 1000, 1000}, Case{130, false, 130, 150}, Case{0, false, 0, 0}}) {
+  for (const Case c :
+       {Case{-1, true, 1000, 1000}, Case{130, false, 130, 150}, Case{0, false, 0, 0}}) {
     SCOPED_TRACE(c.raiseAtMs);
     TestClock clock;
     StopRequest stop;
@@ -56,8 +57,8 @@ TEST(StopRequest, ListeningLastsAsLongAsItsScope) {
 TEST(StopRequest, ACommandThatDoesNotListenIsEndedBySigintAsBefore) {
   SimulatorProcess sim({"--silent-unit", "1"});  // there, and never answers
   ASSERT_TRUE(sim.Started()) << sim.Error();
-  RunningProgram identify(ProgramFolder() + "/ornactl",
-                          {"-p", sim.DevicePath(), "--timeout", "60000", "--retries", "0", "identify"});
+  RunningProgram identify(ProgramFolder() + "/ornactl", {"-p", sim.DevicePath(), "--timeout",
+                                                         "60000", "--retries", "0", "identify"});
   ASSERT_TRUE(identify.Started());
   // Nothing comes out while it waits; give it a moment to be waiting.
   EXPECT_FALSE(identify.WaitFor("anything", 1, false, 1));

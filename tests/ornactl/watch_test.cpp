@@ -19,7 +19,9 @@ std::vector<std::string> Lines(const std::string& text) {
   return lines;
 }
 
-bool Has(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
+bool Has(const std::string& text, const std::string& part) {
+  return text.find(part) != std::string::npos;
+}
 
 // Stops the watch at the `n`th port status read.
 void StopAtStatusRead(InProcessSwitch& line, int n) {
@@ -39,8 +41,11 @@ TEST(Watch, JsonLinePerPollUntilStopped) {
   ASSERT_EQ(lines.size(), 3u) << result.out;
   for (const std::string& json : lines) {
     EXPECT_EQ(json.rfind("{\"time\":\"", 0), 0u) << json;
-    EXPECT_TRUE(Has(json, "Z\",\"answering\":true,\"model\":\"ORNA16\",\"model_code\":15,")) << json;
-    EXPECT_TRUE(Has(json, ",\"ports\":[{\"port\":1,\"link\":true,\"speed_mbps\":100,\"duplex\":\"full\"")) << json;
+    EXPECT_TRUE(Has(json, "Z\",\"answering\":true,\"model\":\"ORNA16\",\"model_code\":15,"))
+        << json;
+    EXPECT_TRUE(
+        Has(json, ",\"ports\":[{\"port\":1,\"link\":true,\"speed_mbps\":100,\"duplex\":\"full\""))
+        << json;
     EXPECT_TRUE(Has(json, "\"relay_active\":false,\"faulty_ports\":[],\"offline\":null}")) << json;
   }
 }
@@ -55,7 +60,9 @@ TEST(Watch, PollsEveryIntervalFromTheStartOfThePoll) {
   // A poll of the ORNA16 takes about 100 ms of line time with a quick
   // switch, 375 ms with one that takes 150 ms to answer each request; a
   // poll longer than the interval is followed at once, not an interval later.
-  const Case cases[] = {{{}, 5, 1000, 1000}, {{"--interval", "250"}, 5, 250, 250}, {{"--interval=250"}, 150, 300, 450}};
+  const Case cases[] = {{{}, 5, 1000, 1000},
+                        {{"--interval", "250"}, 5, 250, 250},
+                        {{"--interval=250"}, 150, 300, 450}};
   for (const Case& c : cases) {
     InProcessSwitch line;
     line.Slave().Options().baseLatencyMs = c.latencyMs;
@@ -97,15 +104,19 @@ TEST(Watch, SaysWhenTheSwitchStopsAnsweringAndWhenItAnswersAgain) {
   // the read that goes unanswered (3), two identifications unanswered (4,
   // 5); one answered (6) with its status read (7); two more polls.
   EXPECT_EQ(answering, "ynnnyyy") << result.out;
-  EXPECT_TRUE(Has(out[1], "\"answering\":false,\"reason\":\"no answer to the read of registers 1001-1016 on COM1 "
-                          "(/dev/ttyS0) (unit 1) after 1 attempt: is the switch connected and powered?\"}"))
+  EXPECT_TRUE(
+      Has(out[1],
+          "\"answering\":false,\"reason\":\"no answer to the read of registers 1001-1016 on COM1 "
+          "(/dev/ttyS0) (unit 1) after 1 attempt: is the switch connected and powered?\"}"))
       << out[1];
   // While silent the switch is identified afresh: whoever answers next may be another.
   EXPECT_TRUE(Has(out[2], "no answer to the identification read")) << out[2];
   // One line on each change, not one per poll.
   const std::vector<std::string> err = Lines(result.err);
   ASSERT_EQ(err.size(), 2u) << result.err;
-  EXPECT_TRUE(Has(err[0], " the switch stopped answering: no answer to the read of registers 1001-1016")) << err[0];
+  EXPECT_TRUE(
+      Has(err[0], " the switch stopped answering: no answer to the read of registers 1001-1016"))
+      << err[0];
   EXPECT_TRUE(Has(err[1], " the switch answers again (ORNA16 at unit 1)")) << err[1];
 }
 
@@ -142,11 +153,15 @@ TEST(Watch, ForPeopleRedrawnInPlaceOnATerminalElseOneBlockAfterAnother) {
     EXPECT_EQ(result.code, kExitDone);
     const std::string clear = "\x1b[H\x1b[J";
     std::size_t clears = 0;
-    for (std::size_t at = result.out.find(clear); at != std::string::npos; at = result.out.find(clear, at + 1)) ++clears;
+    for (std::size_t at = result.out.find(clear); at != std::string::npos;
+         at = result.out.find(clear, at + 1))
+      ++clears;
     EXPECT_EQ(clears, terminal ? 2u : 0u);
-    const std::string heading = "ORNA16 (model code 15), firmware 1.3, unit 1 on COM1 (/dev/ttyS0)\nPORT";
+    const std::string heading =
+        "ORNA16 (model code 15), firmware 1.3, unit 1 on COM1 (/dev/ttyS0)\nPORT";
     std::size_t headings = 0;
-    for (std::size_t at = result.out.find(heading); at != std::string::npos; at = result.out.find(heading, at + 1)) {
+    for (std::size_t at = result.out.find(heading); at != std::string::npos;
+         at = result.out.find(heading, at + 1)) {
       ++headings;
     }
     EXPECT_EQ(headings, 2u) << result.out;
@@ -172,7 +187,8 @@ TEST(Watch, OnATerminalTheLastSilenceStaysInTheHeading) {
     std::vector<std::string> parts;
     for (std::size_t at = result.out.find(clear); at != std::string::npos;) {
       const std::size_t next = result.out.find(clear, at + 1);
-      parts.push_back(result.out.substr(at, next == std::string::npos ? std::string::npos : next - at));
+      parts.push_back(
+          result.out.substr(at, next == std::string::npos ? std::string::npos : next - at));
       at = next;
     }
     return parts;

@@ -14,15 +14,15 @@
 #include <string>
 #include <vector>
 
+#include "dialog_driving.h"
 #include "dialogs/advanced_dialog.h"
 #include "dialogs/qos_dialog.h"
 #include "image/register_map.h"
-#include "test_support/memory_line/memory_serial_backend.h"
 #include "resources/advanced_dialog_ids.h"
 #include "resources/qos_dialog_ids.h"
-#include "dialog_driving.h"
 #include "scripted_dialog.h"
 #include "session/app_context.h"
+#include "test_support/memory_line/memory_serial_backend.h"
 #include "ui/qt/qt_host.h"
 
 namespace orna::ui::qt {
@@ -51,6 +51,7 @@ struct QtCase {
   std::uint16_t afterClick;  // the working copy then
 };
 
+// clang-format off
 const QtCase kCases[] = {
     {"Advanced",
      [](AppContext& c) -> std::unique_ptr<Dialog> { return std::make_unique<CAdvancedDlg>(c); },
@@ -81,14 +82,12 @@ const QtCase kCases[] = {
       res::kQosDiffServDisable, res::kQos8021pDisable},
      res::kQosRatio8To1, res::kQosAlwaysHighFirst, 4},
 };
+// clang-format on
 
 class AdvancedQosQtTest : public testing::TestWithParam<QtCase> {
  protected:
-  AdvancedQosQtTest() {
-    ctx_.image.*GetParam().stored = GetParam().value;
-  }
+  AdvancedQosQtTest() { ctx_.image.*GetParam().stored = GetParam().value; }
   ~AdvancedQosQtTest() override { EXPECT_EQ(QtHost::Current(), nullptr); }
-
 
   QtHost host_;
   MemorySerialBackend backend_;

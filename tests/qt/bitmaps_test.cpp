@@ -46,7 +46,8 @@ QColor OpaqueAverage(const QImage& image) {
     }
   }
   if (count == 0) return {};
-  return QColor(static_cast<int>(red / count), static_cast<int>(green / count), static_cast<int>(blue / count));
+  return QColor(static_cast<int>(red / count), static_cast<int>(green / count),
+                static_cast<int>(blue / count));
 }
 
 TEST(Bitmaps, EachHasAnOrdinaryAndATwiceAsSharpDrawing) {
@@ -85,7 +86,8 @@ TEST(Bitmaps, BackgroundIsTransparentAndTheMiddleOpaque) {
       const QImage image = LoadBitmap(picture.path, ratio).toImage();
       ASSERT_TRUE(image.hasAlphaChannel());
       const int last = image.width() - 1;
-      for (const QPoint corner : {QPoint(0, 0), QPoint(last, 0), QPoint(0, last), QPoint(last, last)}) {
+      for (const QPoint corner :
+           {QPoint(0, 0), QPoint(last, 0), QPoint(0, last), QPoint(last, last)}) {
         EXPECT_EQ(image.pixelColor(corner).alpha(), 0) << corner.x() << "," << corner.y();
       }
       EXPECT_EQ(image.pixelColor(image.width() / 2, image.height() / 2).alpha(), 255);

@@ -30,23 +30,17 @@ bool HasKind(QWidget* widget, ControlKind kind) {
     case ControlKind::CentredLabel:
     case ControlKind::Picture:
     case ControlKind::Icon:
-    case ControlKind::Bar:
-      return qobject_cast<QLabel*>(widget) != nullptr;
-    case ControlKind::GroupBox:
-      return qobject_cast<QGroupBox*>(widget) != nullptr;
+    case ControlKind::Bar: return qobject_cast<QLabel*>(widget) != nullptr;
+    case ControlKind::GroupBox: return qobject_cast<QGroupBox*>(widget) != nullptr;
     case ControlKind::PushButton:
     case ControlKind::DefaultButton: {
       auto* button = qobject_cast<QPushButton*>(widget);
       return button != nullptr && button->isDefault() == (kind == ControlKind::DefaultButton);
     }
-    case ControlKind::CheckBox:
-      return qobject_cast<QCheckBox*>(widget) != nullptr;
-    case ControlKind::RadioButton:
-      return qobject_cast<QRadioButton*>(widget) != nullptr;
-    case ControlKind::DropList:
-      return qobject_cast<QComboBox*>(widget) != nullptr;
-    case ControlKind::Edit:
-      return qobject_cast<QLineEdit*>(widget) != nullptr;
+    case ControlKind::CheckBox: return qobject_cast<QCheckBox*>(widget) != nullptr;
+    case ControlKind::RadioButton: return qobject_cast<QRadioButton*>(widget) != nullptr;
+    case ControlKind::DropList: return qobject_cast<QComboBox*>(widget) != nullptr;
+    case ControlKind::Edit: return qobject_cast<QLineEdit*>(widget) != nullptr;
   }
   return false;
 }
@@ -167,8 +161,8 @@ void ExpectTextsFit(const std::vector<QWidget*>& widgets, const DialogTemplate& 
     } else if (qobject_cast<QRadioButton*>(widget) || qobject_cast<QCheckBox*>(widget)) {
       needed = widget->sizeHint().width();
     }
-    EXPECT_LE(needed, widget->width()) << "control " << i << " \"" << found.controls[i].text
-                                       << "\"";
+    EXPECT_LE(needed, widget->width())
+        << "control " << i << " \"" << found.controls[i].text << "\"";
   }
 }
 

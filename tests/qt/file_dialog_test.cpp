@@ -64,8 +64,8 @@ void AnswerQuestion(QMessageBox::StandardButton button, std::vector<Question>& a
   QObject::connect(poll, &QTimer::timeout, [poll, button, &asked] {
     auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
     if (box == nullptr) return;
-    asked.push_back({box->text().toStdString(), 
-                     box->defaultButton() == box->button(QMessageBox::No)});
+    asked.push_back(
+        {box->text().toStdString(), box->defaultButton() == box->button(QMessageBox::No)});
     box->button(button)->click();
     poll->deleteLater();
   });
@@ -74,10 +74,10 @@ void AnswerQuestion(QMessageBox::StandardButton button, std::vector<Question>& a
 
 struct SaveCase {
   const char* name;
-  const char* typed;         // into the name field
-  bool existing;             // whether the final file exists already
+  const char* typed;                                 // into the name field
+  bool existing;                                     // whether the final file exists already
   std::vector<QMessageBox::StandardButton> answers;  // to the replace question, in turn
-  std::optional<const char*> chosen;  // the file name returned
+  std::optional<const char*> chosen;                 // the file name returned
 };
 
 class SaveFileDialogTest : public testing::TestWithParam<SaveCase> {};
@@ -97,7 +97,8 @@ TEST_P(SaveFileDialogTest, AsksBeforeReplacingTheFinalName) {
   bool stillOpenAfterNo = false;
   // Each step presses Save once more; after a No the dialog is still there.
   std::function<void()> press = [&] {
-    if (accepts > 0) stillOpenAfterNo = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+    if (accepts > 0)
+      stillOpenAfterNo = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
     if (accepts < static_cast<int>(c.answers.size())) {
       AnswerQuestion(c.answers[static_cast<std::size_t>(accepts)], asked);
     }
@@ -134,7 +135,9 @@ const SaveCase kSaveCases[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(Names, SaveFileDialogTest, testing::ValuesIn(kSaveCases),
-                         [](const testing::TestParamInfo<SaveCase>& info) { return info.param.name; });
+                         [](const testing::TestParamInfo<SaveCase>& info) {
+                           return info.param.name;
+                         });
 
 // The replace question is Qt's own box above ours: ending everything ends
 // it first, then the dialog, which then chose nothing.

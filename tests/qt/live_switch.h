@@ -67,7 +67,9 @@ class LiveSwitch {
     switchsim::LineServerOptions options;
     options.onRequest = [this](const switchsim::RequestRecord& record) {
       if (!record.crcOk || record.frame.size() < 6) return;
-      const auto word = [&](std::size_t at) { return record.frame[at] << 8 | record.frame[at + 1]; };
+      const auto word = [&](std::size_t at) {
+        return record.frame[at] << 8 | record.frame[at + 1];
+      };
       const std::lock_guard<std::mutex> lock(mutex_);
       requests_.push_back({record.frame[1], word(2) + 1, word(4)});
     };

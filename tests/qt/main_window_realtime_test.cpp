@@ -7,9 +7,9 @@
 
 #include <QTemporaryDir>
 
-#include "live_switch.h"
 #include "config_file/config_file.h"
 #include "config_file/config_file_io.h"
+#include "live_switch.h"
 #include "main_window/scheduler.h"
 #include "resources/main_dialog_ids.h"
 #include "resources/menu_ids.h"
@@ -48,25 +48,28 @@ struct CursorStory {
 std::vector<Step> ConnectPollDisconnect(LiveSwitch& live, const QString&) {
   return {
       {"connect", [] { return true; }, [] { ClickInMainWindow(kConnectButton); }},
-      ExpectBusyCursor("while identifying", [&] { return !live.Requests().empty(); }, true),
+      ExpectBusyCursor(
+          "while identifying", [&] { return !live.Requests().empty(); }, true),
       // A few seconds of polling: the port status and registers 1129-1130
       // three times each.
-      ExpectBusyCursor("while polling",
-                       [&] { return live.Reads(0, 1001, 16) >= 3 && live.Reads(0, 1129) >= 3; },
-                       false),
+      ExpectBusyCursor(
+          "while polling", [&] { return live.Reads(0, 1001, 16) >= 3 && live.Reads(0, 1129) >= 3; },
+          false),
       {"disconnect", [] { return true; }, [] { ClickInMainWindow(kConnectButton); }},
-      ExpectBusyCursor("after disconnect", [&] { return !live.ctx.port.IsOpen(); }, false),
+      ExpectBusyCursor(
+          "after disconnect", [&] { return !live.ctx.port.IsOpen(); }, false),
   };
 }
 
 std::vector<Step> RefusedConnection(LiveSwitch& live, const QString&) {
   return {
       {"connect", [] { return true; }, [] { ClickInMainWindow(kConnectButton); }},
-      ExpectBusyCursor("while identifying", [&] { return live.ctx.port.IsOpen(); }, true),
+      ExpectBusyCursor(
+          "while identifying", [&] { return live.ctx.port.IsOpen(); }, true),
       {"the refusal", [] { return BoxSaying(kSwitchErrorText) != nullptr; },
        [] { BoxSaying(kSwitchErrorText)->button(QMessageBox::Ok)->click(); }},
-      ExpectBusyCursor("after the refusal", [] { return BoxSaying(kSwitchErrorText) == nullptr; },
-                       false),
+      ExpectBusyCursor(
+          "after the refusal", [] { return BoxSaying(kSwitchErrorText) == nullptr; }, false),
   };
 }
 
@@ -74,9 +77,11 @@ std::vector<Step> Download(LiveSwitch& live, const QString&) {
   return {
       {"download", [] { return MenuCommand(kCmdDownload)->isEnabled(); },
        [] { MenuCommand(kCmdDownload)->trigger(); }},
-      ExpectBusyCursor("while downloading", [&] { return !live.Requests().empty(); }, true),
-      ExpectBusyCursor("after the download",
-                       [&] { return Writes(live, 16) == 3 && !live.ctx.port.IsOpen(); }, false),
+      ExpectBusyCursor(
+          "while downloading", [&] { return !live.Requests().empty(); }, true),
+      ExpectBusyCursor(
+          "after the download", [&] { return Writes(live, 16) == 3 && !live.ctx.port.IsOpen(); },
+          false),
   };
 }
 
@@ -103,11 +108,12 @@ TEST_P(BusyCursorStory, NoBusyCursorIsLeft) {
   EXPECT_EQ(QApplication::overrideCursor(), nullptr) << "after the window closed";
 }
 
-INSTANTIATE_TEST_SUITE_P(Stories, BusyCursorStory,
-                         testing::Values(CursorStory{"ConnectPollDisconnect", true, &ConnectPollDisconnect},
-                                         CursorStory{"Refused", false, &RefusedConnection},
-                                         CursorStory{"Download", true, &Download}),
-                         [](const testing::TestParamInfo<CursorStory>& info) { return info.param.name; });
+INSTANTIATE_TEST_SUITE_P(
+    Stories, BusyCursorStory,
+    testing::Values(CursorStory{"ConnectPollDisconnect", true, &ConnectPollDisconnect},
+                    CursorStory{"Refused", false, &RefusedConnection},
+                    CursorStory{"Download", true, &Download}),
+    [](const testing::TestParamInfo<CursorStory>& info) { return info.param.name; });
 
 // The scheduler asks its Signal Strength question inside a poll tick; the
 // poll goes on in re-entered ticks while the box is open, and after No the
@@ -121,7 +127,8 @@ TEST(SignalStrengthQuestion, PollingGoesOnWhileItIsOpen) {
   const std::string stuck = RunStory(
       live,
       {
-          {"polling", [&] { return MenuCommand(kCmdSignalStrength)->isEnabled() && live.Reads(0, 1001) >= 1; },
+          {"polling",
+           [&] { return MenuCommand(kCmdSignalStrength)->isEnabled() && live.Reads(0, 1001) >= 1; },
            [] { MenuCommand(kCmdSignalStrength)->trigger(); }},
           {"the question", [] { return BoxSaying(kOfflineModeQuestion) != nullptr; },
            [&] { opened = live.Requests().size(); }},

@@ -3,9 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <QAction>
-#include <QKeySequence>
 #include <QComboBox>
 #include <QGroupBox>
+#include <QKeySequence>
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
@@ -76,8 +76,8 @@ TEST_F(MainWindowTemplate, TrunkRowsCloseTheirGroups) {
     const int lamp = kTrunkLamps[trunk];
     const int label = res::kTrunkLabels[trunk];
     EXPECT_EQ(window_.Text(label), "Trunk Group " + std::to_string(trunk + 1) + " (Ports " +
-                                       std::to_string(first) + "-" +
-                                       std::to_string(first + 3) + ")");
+                                       std::to_string(first) + "-" + std::to_string(first + 3) +
+                                       ")");
     EXPECT_TRUE(group->geometry().contains(Geometry(lamp)));
     EXPECT_TRUE(group->geometry().contains(Geometry(label)));
     EXPECT_GT(Geometry(lamp).top(), Geometry(kPortIndicators[first + 2].lamp).bottom());
@@ -88,8 +88,8 @@ TEST_F(MainWindowTemplate, AddressedLabelsOfTheLastGroup) {
   const struct {
     int id;
     const char* text;
-  } kLabels[] = {{res::kPortLabel13, "Port 13"}, {res::kPortLabel14, "Port 14"},
-                 {res::kPortLabel15, "Port 15"}, {res::kPortLabel16, "Port 16"},
+  } kLabels[] = {{res::kPortLabel13, "Port 13"},    {res::kPortLabel14, "Port 14"},
+                 {res::kPortLabel15, "Port 15"},    {res::kPortLabel16, "Port 16"},
                  {res::kFaultLabel13To16, "Fault"}, {res::kGroup13To16, "Ports 13-16 Status"}};
   for (const auto& label : kLabels) EXPECT_EQ(window_.Text(label.id), label.text) << label.id;
   // Port 16's label is on port 16's row.
@@ -198,8 +198,8 @@ TEST_F(MainWindowTemplate, LampsAndFaultCellsExplainTheirColours) {
     for (int id : tipped.ids) {
       const QString tip = window_.Widget(id)->toolTip();
       for (const char* word : tipped.words) {
-        EXPECT_TRUE(tip.contains(QString::fromUtf8(word))) << id << " lacks " << word << ": "
-                                                           << tip.toStdString();
+        EXPECT_TRUE(tip.contains(QString::fromUtf8(word)))
+            << id << " lacks " << word << ": " << tip.toStdString();
       }
     }
   }

@@ -51,6 +51,7 @@ TEST_P(MenuShortcut, ReachesTheLogicOnlyWhileEnabled) {
   dialog.Attach(nullptr);
 }
 
+// clang-format off
 const ShortcutCase kCases[] = {
     {"OpenEnabled", Qt::Key_O, Qt::ControlModifier, {}, {}, res::kCmdFileOpen},
     {"SaveAsEnabled", Qt::Key_S, Qt::ControlModifier | Qt::ShiftModifier, {}, {},
@@ -71,6 +72,7 @@ const ShortcutCase kCases[] = {
      {res::kMenuPosFile, res::kMenuPosSetup, res::kMenuPosSignalStrength},
      {res::kCmdFileSaveAs, res::kCmdDownload}, res::kCmdTraffic},
 };
+// clang-format on
 
 INSTANTIATE_TEST_SUITE_P(Keys, MenuShortcut, testing::ValuesIn(kCases),
                          [](const testing::TestParamInfo<ShortcutCase>& info) {

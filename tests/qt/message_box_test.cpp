@@ -59,7 +59,7 @@ TEST_P(MessageBoxTest, ShowsTheRequestAndAnswersWithTheDefaultButton) {
 }
 
 MessageBoxSpec Request(const char* text, const char* caption, Buttons buttons, Icon icon,
-                   int defaultButton, const char* detail) {
+                       int defaultButton, const char* detail) {
   MessageBoxSpec request;
   request.text = text;
   request.caption = caption;
@@ -147,7 +147,8 @@ QStringList ShownLines(const QLabel& label) {
   for (QTextBlock block = document.begin(); block.isValid(); block = block.next()) {
     const QTextLayout* layout = block.layout();
     for (int i = 0; i < layout->lineCount(); ++i) {
-      QString line = block.text().mid(layout->lineAt(i).textStart(), layout->lineAt(i).textLength());
+      QString line =
+          block.text().mid(layout->lineAt(i).textStart(), layout->lineAt(i).textLength());
       // As a person reads it.
       line.replace(QChar::Nbsp, QLatin1Char(' ')).remove(QChar(0x2060));
       lines << line.trimmed();
@@ -173,8 +174,8 @@ TEST(MessageBoxDetail, KeepsACommandOnOneLineAndCopiesItAsTyped) {
     copied = QGuiApplication::clipboard()->text();
     box->done(0);
   });
-  RunMessageBox(nullptr, Request("Error opening COMPORT...", "Error", Buttons::Ok, Icon::Error,
-                                 0, detail));
+  RunMessageBox(nullptr,
+                Request("Error opening COMPORT...", "Error", Buttons::Ok, Icon::Error, 0, detail));
   ASSERT_GT(lines.size(), 1) << "the detail is long enough to wrap";
   EXPECT_EQ(lines.filter(QStringLiteral("(sudo usermod -aG dialout $USER)")).size(), 1)
       << lines.join(QLatin1Char('|')).toStdString();
@@ -192,7 +193,8 @@ TEST(MessageBoxDetail, PlainCharactersAndLineBreaksSurvive) {
   EXPECT_EQ(UnbrokenParentheses(QStringLiteral("x (a-b) y")),
             QStringLiteral("<qt>x <nobr>(a-") + QChar(0x2060) + QStringLiteral("b)</nobr> y</qt>"));
   // An unclosed parenthesis still closes its markup.
-  EXPECT_EQ(UnbrokenParentheses(QStringLiteral("x (a")), QStringLiteral("<qt>x <nobr>(a</nobr></qt>"));
+  EXPECT_EQ(UnbrokenParentheses(QStringLiteral("x (a")),
+            QStringLiteral("<qt>x <nobr>(a</nobr></qt>"));
 }
 
 }  // namespace

@@ -13,13 +13,13 @@
 #include <QTimer>
 #include <string>
 
+#include "dialog_driving.h"
 #include "dialogs/port_monitor_dialog.h"
 #include "image/register_map.h"
-#include "test_support/memory_line/memory_serial_backend.h"
 #include "resources/port_monitor_dialog_ids.h"
-#include "dialog_driving.h"
 #include "scripted_dialog.h"
 #include "session/app_context.h"
+#include "test_support/memory_line/memory_serial_backend.h"
 #include "ui/qt/qt_host.h"
 
 namespace orna::ui::qt {
@@ -42,7 +42,6 @@ class PortMonitorQtTest : public testing::Test {
     ctx_.image.PortMonitorChoice = {1, 2, 3, 0, 0, 0, 0, 0, 0, 0, 0, 2, 1, 0, 0, 0};
   }
   ~PortMonitorQtTest() override { EXPECT_EQ(QtHost::Current(), nullptr); }
-
 
   QtHost host_;
   MemorySerialBackend backend_;

@@ -13,15 +13,15 @@
 #include <QTimer>
 #include <string>
 
+#include "dialog_driving.h"
 #include "dialogs/port_params12_dialog.h"
 #include "dialogs/port_params_dialog.h"
 #include "image/register_map.h"
-#include "test_support/memory_line/memory_serial_backend.h"
 #include "resources/port_params12_dialog_ids.h"
 #include "resources/port_params_dialog_ids.h"
-#include "dialog_driving.h"
 #include "scripted_dialog.h"
 #include "session/app_context.h"
+#include "test_support/memory_line/memory_serial_backend.h"
 #include "ui/qt/qt_host.h"
 
 namespace orna::ui::qt {
@@ -50,7 +50,6 @@ class PortParamsQtTest : public testing::Test {
     }
   }
   ~PortParamsQtTest() override { EXPECT_EQ(QtHost::Current(), nullptr); }
-
 
   // Ports 1..`active` show the image's choice and flag.
   void ExpectRowsShowTheImage(std::span<const res::PortRowIds> rows, int active) {
@@ -162,7 +161,8 @@ TEST_F(PortParamsQtTest, OkAsksAndNoClosesWithoutCopyingBack) {
     WidgetAs<QAbstractButton>(ui::IDOK)->click();
   });
   EXPECT_EQ(host_.RunModal(dialog), ui::IDCANCEL);
-  EXPECT_EQ(asked, "To use these settings, the switch will be reset.\n Continue with the operation?");
+  EXPECT_EQ(asked,
+            "To use these settings, the switch will be reset.\n Continue with the operation?");
   EXPECT_EQ(ctx_.sched.LineFree, 1);
   EXPECT_EQ(ctx_.image.PortSpeedDuplex[0], 1);
 }

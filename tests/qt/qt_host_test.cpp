@@ -121,6 +121,7 @@ TEST_P(CancelRequestTest, ReachesOnCancelWithoutClosing) {
 
 INSTANTIATE_TEST_SUITE_P(
     Ways, CancelRequestTest,
+    // clang-format off
     testing::Values(
         CancelRequest{"Escape", [](QDialog* d) { PressKey(d, Qt::Key_Escape); }},
         CancelRequest{"CloseBox", [](QDialog* d) { d->close(); }},
@@ -139,6 +140,7 @@ TEST_F(QtHostTest, RadioClicksCheckWithoutTogglingOrGrouping) {
     EXPECT_TRUE(dialog.Wnd().IsChecked(res::kMonitoringDisabledRadio));  // the logic's job
     dialog.Wnd().EndDialog(IDOK);
   });
+  // clang-format on
   host_.RunModal(dialog);
   EXPECT_EQ(dialog.commands,
             (std::vector<int>{res::kMonitoringEnabledRadio, res::kMonitoringEnabledRadio}));
@@ -171,8 +173,9 @@ TEST_F(QtHostTest, OpeningAListLetsTheLogicRefillItFirst) {
   ScriptedDialog dialog{res::kMainDialog};
   dialog.onInit = [](ScriptedDialog& d) { d.Wnd().SetSelection(res::kComPortList, 3); };
   dialog.onDropDown = [](ScriptedDialog& d, int id) {
-    d.Wnd().SetListItems(id, {"COM1 (/dev/ttyS0)", "COM2 (/dev/ttyS1)", "COM3 (/dev/ttyS2)",
-                              "COM4 (/dev/ttyS3)", "/dev/serial/by-id/usb-FTDI_FT232R_USB_UART_A1-if00-port0"});
+    d.Wnd().SetListItems(
+        id, {"COM1 (/dev/ttyS0)", "COM2 (/dev/ttyS1)", "COM3 (/dev/ttyS2)", "COM4 (/dev/ttyS3)",
+             "/dev/serial/by-id/usb-FTDI_FT232R_USB_UART_A1-if00-port0"});
   };
   std::vector<std::string> shown;
   int selectionWhileOpen = -2;

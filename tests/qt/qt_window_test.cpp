@@ -5,16 +5,16 @@
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
-#include <algorithm>
 #include <QApplication>
 #include <QComboBox>
 #include <QElapsedTimer>
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
+#include <algorithm>
 
-#include "ui/qt/bitmaps.h"
 #include "scripted_dialog.h"
+#include "ui/qt/bitmaps.h"
 
 namespace orna::ui::qt {
 namespace {
@@ -32,6 +32,7 @@ const DialogTemplate& TestTemplate() {
       .height = 120,
       .fontName = "No Such Font Family",
       .fontPoints = 8,
+      // clang-format off
       .controls = {
           {.id = kGroup, .kind = ControlKind::GroupBox, .text = "Group", .rect = {2, 2, 196, 116}},
           {.id = kLabel, .kind = ControlKind::Label, .text = "label", .rect = {8, 12, 60, 8}},
@@ -47,6 +48,7 @@ const DialogTemplate& TestTemplate() {
           {.id = kLamp, .kind = ControlKind::Picture, .text = "", .rect = {80, 56, 11, 10},
            .bitmap = 133},
       },
+      // clang-format on
       .menu = {{.text = "&Menu", .items = {{"First", kCmdFirst}, {}, {"Second", kCmdSecond}}},
                {.text = "Bar", .command = kCmdOnBar}},
   };

@@ -13,12 +13,12 @@
 #include <vector>
 
 #include "diagnostics/signal_strength_dialog.h"
+#include "resources/signal_strength_dialog_ids.h"
 #include "session/window_decoder.h"
 #include "test_support/memory_line/memory_serial_backend.h"
-#include "resources/signal_strength_dialog_ids.h"
+#include "test_support/ui_sim/recording_window.h"
 #include "tests/qt/dialog_driving.h"
 #include "ui/qt/qt_host.h"
-#include "test_support/ui_sim/recording_window.h"
 
 namespace orna::ui::qt {
 namespace {
@@ -71,8 +71,7 @@ TEST_F(SignalStrengthQtTest, OpensFromItsTemplateAndLeavesThroughNormalOperation
   QTimer::singleShot(0, qApp, [&] {
     QtWindow* window = QtHost::Current();
     ASSERT_NE(window, nullptr);
-    EXPECT_EQ(window->DialogWidget()->windowTitle().toStdString(),
-              "Twisted-Pair Signal Strength");
+    EXPECT_EQ(window->DialogWidget()->windowTitle().toStdString(), "Twisted-Pair Signal Strength");
     EXPECT_TRUE(window->Widget(IDCANCEL)->isHidden());
     EXPECT_TRUE(window->Widget(IDOK)->isVisible());
     for (const auto& row : res::kSignalPortBars) {

@@ -29,7 +29,9 @@ using Clock = std::chrono::steady_clock;
 using namespace std::chrono_literals;
 
 // Built beside the tests.
-fs::path ProgramBesideTests() { return fs::read_symlink("/proc/self/exe").parent_path() / "orna-configurator"; }
+fs::path ProgramBesideTests() {
+  return fs::read_symlink("/proc/self/exe").parent_path() / "orna-configurator";
+}
 
 // Fields of /proc/<pid>/stat after the command name.
 std::vector<std::string> StatFields(pid_t pid) {
@@ -152,6 +154,7 @@ void PrintTo(const StopCase& c, std::ostream* os) { *os << c.name; }
 
 INSTANTIATE_TEST_SUITE_P(
     Boxes, StopSignal,
+    // clang-format off
     testing::Values(
         StopCase{"OpenErrorBoxSigterm", {"--port", "COM1=/dev/nonexistent", "--connect"}, SIGTERM, false},
         StopCase{"OpenErrorBoxSigint", {"--port", "COM1=/dev/nonexistent", "--connect"}, SIGINT, false},
@@ -161,4 +164,5 @@ INSTANTIATE_TEST_SUITE_P(
     [](const testing::TestParamInfo<StopCase>& info) { return info.param.name; });
 
 }  // namespace
+   // clang-format on
 }  // namespace orna

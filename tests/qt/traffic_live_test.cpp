@@ -76,53 +76,56 @@ TEST(TrafficLive, CtrlTOpensItInEveryStateAndItShowsEveryFrameOfTheStory) {
     return txSeen;
   };
 
-  const std::string stuck = RunStory(live, {
-      {"open, disconnected: Ctrl+T shows the window",
-       [] { return true; },
-       [&] {
-         ExpectMenu({true, false, false});
-         EXPECT_FALSE(window->isVisible());
-         PressInMainWindow(Qt::Key_T, Qt::ControlModifier);
-         EXPECT_TRUE(window->isVisible());
-         EXPECT_EQ(window->parentWidget(), QtHost::Current()->DialogWidget());
-         window->hide();
-         test::ClickInMainWindow(res::kConnectButton);
-       }},
-      {"connected and identified: Ctrl+T shows it again, Ctrl+O does nothing",
-       [] { return Identified(); },
-       [&] {
-         ExpectMenu({false, true, true});
-         PressInMainWindow(Qt::Key_T, Qt::ControlModifier);
-         EXPECT_TRUE(window->isVisible());
-         // File is greyed while connected, Open with it.
-         ui::qt::test::Later([&] {
-           if (auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget())) {
-             fileDialogOpened = true;
-             dialog->reject();
-           }
-         });
-         PressInMainWindow(Qt::Key_O, Qt::ControlModifier);
-       }},
-      {"some polls in the window",
-       [&] { return window->Lines().filter(QStringLiteral("answer to read 1001-1016")).size() >= 2; },
-       [&] {
-         window->hide();
-         test::ClickInMainWindow(res::kConnectButton);
-       }},
-      {"disconnected: Ctrl+T shows it",
-       [] { return QtHost::Current()->Text(res::kConnectButton) == "Connect"; },
-       [&] {
-         ExpectMenu({true, false, false});
-         PressInMainWindow(Qt::Key_T, Qt::ControlModifier);
-         EXPECT_TRUE(window->isVisible());
-       }},
-      {"every request the switch received is a line in the window",
-       [&] {
-         requestsSeen = live.Requests().size();
-         return requestsSeen > 0 && txLines() == static_cast<qsizetype>(requestsSeen);
-       },
-       [&] { lines = window->Lines(); }},
-  });
+  const std::string stuck = RunStory(
+      live,
+      {
+          {"open, disconnected: Ctrl+T shows the window", [] { return true; },
+           [&] {
+             ExpectMenu({true, false, false});
+             EXPECT_FALSE(window->isVisible());
+             PressInMainWindow(Qt::Key_T, Qt::ControlModifier);
+             EXPECT_TRUE(window->isVisible());
+             EXPECT_EQ(window->parentWidget(), QtHost::Current()->DialogWidget());
+             window->hide();
+             test::ClickInMainWindow(res::kConnectButton);
+           }},
+          {"connected and identified: Ctrl+T shows it again, Ctrl+O does nothing",
+           [] { return Identified(); },
+           [&] {
+             ExpectMenu({false, true, true});
+             PressInMainWindow(Qt::Key_T, Qt::ControlModifier);
+             EXPECT_TRUE(window->isVisible());
+             // File is greyed while connected, Open with it.
+             ui::qt::test::Later([&] {
+               if (auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget())) {
+                 fileDialogOpened = true;
+                 dialog->reject();
+               }
+             });
+             PressInMainWindow(Qt::Key_O, Qt::ControlModifier);
+           }},
+          {"some polls in the window",
+           [&] {
+             return window->Lines().filter(QStringLiteral("answer to read 1001-1016")).size() >= 2;
+           },
+           [&] {
+             window->hide();
+             test::ClickInMainWindow(res::kConnectButton);
+           }},
+          {"disconnected: Ctrl+T shows it",
+           [] { return QtHost::Current()->Text(res::kConnectButton) == "Connect"; },
+           [&] {
+             ExpectMenu({true, false, false});
+             PressInMainWindow(Qt::Key_T, Qt::ControlModifier);
+             EXPECT_TRUE(window->isVisible());
+           }},
+          {"every request the switch received is a line in the window",
+           [&] {
+             requestsSeen = live.Requests().size();
+             return requestsSeen > 0 && txLines() == static_cast<qsizetype>(requestsSeen);
+           },
+           [&] { lines = window->Lines(); }},
+      });
   EXPECT_EQ(stuck, "") << "tx lines " << txSeen << ", requests " << requestsSeen;
   EXPECT_FALSE(fileDialogOpened);
   ASSERT_FALSE(lines.isEmpty());

@@ -62,7 +62,8 @@ TEST_F(TrafficWindowTest, PauseHoldsTheViewAndResumeMarksTheGapAndGoesOn) {
   window_.PauseButton()->click();
   EXPECT_FALSE(window_.IsPaused());
   AppendAll({"after"});
-  EXPECT_EQ(window_.Lines(), QStringList({"before", "... 2 line(s) not shown while paused", "after"}));
+  EXPECT_EQ(window_.Lines(),
+            QStringList({"before", "... 2 line(s) not shown while paused", "after"}));
   EXPECT_FALSE(window_.StatusText().contains(QStringLiteral("Paused")));
 
   // A pause with nothing missed leaves no mark.

@@ -69,7 +69,8 @@ class LineRateServer : public ::testing::Test {
   std::vector<std::pair<std::uint8_t, double>> Exchange(const Bytes& request, std::size_t count) {
     std::vector<std::pair<std::uint8_t, double>> arrivals;
     const auto sent = Clock::now();
-    EXPECT_EQ(::write(client_, request.data(), request.size()), static_cast<ssize_t>(request.size()));
+    EXPECT_EQ(::write(client_, request.data(), request.size()),
+              static_cast<ssize_t>(request.size()));
     const auto giveUp = sent + std::chrono::seconds(10);
     while (arrivals.size() < count && Clock::now() < giveUp) {
       pollfd in{client_, POLLIN, 0};

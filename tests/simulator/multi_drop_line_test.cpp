@@ -20,11 +20,14 @@ Bytes WithCrc(Bytes frame) {
   return frame;
 }
 
-Bytes IdentificationRead(std::uint8_t unit) { return WithCrc({unit, 0x03, 0x04, 0x6A, 0x00, 0x04}); }
+Bytes IdentificationRead(std::uint8_t unit) {
+  return WithCrc({unit, 0x03, 0x04, 0x6A, 0x00, 0x04});
+}
 
 Bytes Sent(const std::vector<ReplyChunk>& chunks) {
   Bytes all;
-  for (const ReplyChunk& chunk : chunks) all.insert(all.end(), chunk.bytes.begin(), chunk.bytes.end());
+  for (const ReplyChunk& chunk : chunks)
+    all.insert(all.end(), chunk.bytes.begin(), chunk.bytes.end());
   return all;
 }
 
@@ -36,7 +39,8 @@ bool CrcHolds(const Bytes& reply) {
 std::unique_ptr<MultiDropLine> Line() {
   SimOptions options;
   std::string error;
-  EXPECT_EQ(ParseSimOptions({"--units", "1,5,200", "--unit-model", "5=12", "--silent-unit", "9"}, options, error),
+  EXPECT_EQ(ParseSimOptions({"--units", "1,5,200", "--unit-model", "5=12", "--silent-unit", "9"},
+                            options, error),
             ParseOutcome::Run)
       << error;
   return BuildLine(options);
@@ -96,8 +100,9 @@ TEST(MultiDropLine, CollidedBytesAreTheWiredAndOfAllThatWasDriven) {
 }
 
 TEST(MultiDropLine, TwoSwitchesAtOneUnitAreRefused) {
-  EXPECT_THROW(MultiDropLine({UnitSpec{{15, 19, 3}, false}, UnitSpec{{5, 19, 3}, false}}, RtuSlaveOptions{}),
-               std::invalid_argument);
+  EXPECT_THROW(
+      MultiDropLine({UnitSpec{{15, 19, 3}, false}, UnitSpec{{5, 19, 3}, false}}, RtuSlaveOptions{}),
+      std::invalid_argument);
 }
 
 }  // namespace

@@ -14,7 +14,6 @@ using Bytes = std::vector<std::uint8_t>;
 const Bytes kReadPort1 = {0x01, 0x03, 0x00, 0x00, 0x00, 0x01, 0x84, 0x0A};
 constexpr int kLatency = 5;
 
-
 struct FaultCase {
   const char* name;
   ReplyFault fault;
@@ -30,7 +29,8 @@ TEST_P(InjectedFaults, ShapeTheNextReplyOnly) {
   EXPECT_EQ(slave.Receive(kReadPort1), GetParam().chunks);
   EXPECT_EQ(slave.Faults().Queued(), 0u);
   // The register model acted on the request whatever became of the reply.
-  EXPECT_EQ(slave.RequestLog().back().reply, (Bytes{0x01, 0x03, 0x02, 0x00, 0x09, 0x78, 0x42, 0x00}));
+  EXPECT_EQ(slave.RequestLog().back().reply,
+            (Bytes{0x01, 0x03, 0x02, 0x00, 0x09, 0x78, 0x42, 0x00}));
 
   std::vector<ReplyChunk> clean = {{kLatency, {0x01, 0x03, 0x02, 0x00, 0x09, 0x78, 0x42, 0x00}}};
   EXPECT_EQ(slave.Receive(kReadPort1), clean);
@@ -38,6 +38,7 @@ TEST_P(InjectedFaults, ShapeTheNextReplyOnly) {
 
 INSTANTIATE_TEST_SUITE_P(
     Kinds, InjectedFaults,
+    // clang-format off
     ::testing::Values(
         FaultCase{"None", {}, {{kLatency, {0x01, 0x03, 0x02, 0x00, 0x09, 0x78, 0x42, 0x00}}}},
         FaultCase{"Drop", ReplyFault{.drop = true}, {}},
@@ -65,10 +66,15 @@ TEST(FaultPlan, QueueUsedOneReplyAtATimeInOrder) {
   EXPECT_EQ(second.extraDelayMs, 4);
   EXPECT_EQ(plan.TakeForNextReply(), ReplyFault{});
 }
+// clang-format on
 
 TEST(FaultPlan, PeriodicFaultsCountReplies) {
   FaultPlan plan;
-  plan.SetPeriodic({.dropEvery = 3, .corruptEvery = 2, .truncateEvery = 4, .truncateBytes = 2, .delayMs = 7,
+  plan.SetPeriodic({.dropEvery = 3,
+                    .corruptEvery = 2,
+                    .truncateEvery = 4,
+                    .truncateBytes = 2,
+                    .delayMs = 7,
                     .splitMs = 9});
   for (int reply = 1; reply <= 12; ++reply) {
     ReplyFault fault = plan.TakeForNextReply();
@@ -123,6 +129,7 @@ TEST(FaultPlan, ScheduleWords) {
     ScheduledFault span;
     const char* described;  // DescribeFault of it
   };
+  // clang-format off
   const Case cases[] = {
       {"5:drop", true, {5, 5, {.drop = true}}, "drop"},
       {"2-9:corrupt+split=40", true, {2, 9, {.corruptCrc = true, .splitAfterMs = 40}}, "corrupt+split=40"},
@@ -143,6 +150,7 @@ TEST(FaultPlan, ScheduleWords) {
       {"4:miscount+delay=20", true, {4, 4, {.extraDelayMs = 20, .wrongByteCount = true}}, "delay=20+miscount"},
       {"4:miscount=1", false, {}, ""},
   };
+  // clang-format on
   for (const Case& c : cases) {
     ScheduledFault span;
     std::string error;

@@ -27,7 +27,8 @@ Bytes Reply(Bytes frame) {
 
 Bytes Sent(const std::vector<ReplyChunk>& chunks) {
   Bytes all;
-  for (const ReplyChunk& chunk : chunks) all.insert(all.end(), chunk.bytes.begin(), chunk.bytes.end());
+  for (const ReplyChunk& chunk : chunks)
+    all.insert(all.end(), chunk.bytes.begin(), chunk.bytes.end());
   return all;
 }
 
@@ -54,6 +55,7 @@ TEST_P(ExactFrames, ReplyBytes) { EXPECT_EQ(Ask(GetParam().request), GetParam().
 
 INSTANTIATE_TEST_SUITE_P(
     Requests, ExactFrames,
+    // clang-format off
     ::testing::Values(
         FrameCase{"ReadPort1", kReadPort1, kReadPort1Reply},
         FrameCase{"IdentifyAtUnit0",
@@ -86,6 +88,7 @@ TEST_F(RtuSlaveTest, ReplyStartsAfterBaseLatency) {
   ASSERT_EQ(chunks.size(), 1u);
   EXPECT_EQ(chunks[0].delayMs, 7);
 }
+// clang-format on
 
 TEST_F(RtuSlaveTest, WithoutTrailingByteReplyEndsAtCrc) {
   slave.Options().trailingByte = false;
@@ -156,7 +159,8 @@ TEST_F(RtuSlaveTest, AddressChangeEchoedFromOldAddress) {
   echo.push_back(0x00);
   EXPECT_EQ(Ask(change), echo);
   EXPECT_TRUE(Ask(kReadPort1).empty());
-  EXPECT_EQ(Ask(WithCrc({0x22, 0x03, 0x00, 0x00, 0x00, 0x01})), Reply({0x22, 0x03, 0x02, 0x00, 0x09}));
+  EXPECT_EQ(Ask(WithCrc({0x22, 0x03, 0x00, 0x00, 0x00, 0x01})),
+            Reply({0x22, 0x03, 0x02, 0x00, 0x09}));
   // The identification read still finds the switch, under its new address.
   Bytes ident = Ask({0x00, 0x03, 0x04, 0x6A, 0x00, 0x04, 0x64, 0xF4});
   ASSERT_FALSE(ident.empty());
@@ -164,7 +168,8 @@ TEST_F(RtuSlaveTest, AddressChangeEchoedFromOldAddress) {
 }
 
 TEST_F(RtuSlaveTest, NvmSaveAndFactoryRestoreAcknowledged) {
-  for (Bytes request : {WithCrc({0x01, 0x06, 0x00, 0x99, 0x00, 0x01}), WithCrc({0x01, 0x06, 0x00, 0x9A, 0x00, 0x01})}) {
+  for (Bytes request : {WithCrc({0x01, 0x06, 0x00, 0x99, 0x00, 0x01}),
+                        WithCrc({0x01, 0x06, 0x00, 0x9A, 0x00, 0x01})}) {
     Bytes echo = request;
     echo.push_back(0x00);
     EXPECT_EQ(Ask(request), echo);

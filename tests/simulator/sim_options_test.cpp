@@ -24,10 +24,36 @@ TEST(SimOptions, DefaultsServeA16PortSwitchOnAPty) {
 TEST(SimOptions, EverythingSet) {
   SimOptions options;
   std::string error;
-  Args args = {"--model", "12", "--firmware", "16", "--address", "9", "--device", "/dev/ttyUSB0",
-               "--path-file", "/tmp/p", "--no-trailing-byte", "--trace", "--drop-every", "5",
-               "--corrupt-every", "6", "--truncate-every", "7", "--truncate-bytes", "3", "--delay-ms", "20",
-               "--split-ms", "15", "--latency-ms", "2", "--port", "3:up,100,full,code=4", "--port", "12:fault"};
+  Args args = {"--model",
+               "12",
+               "--firmware",
+               "16",
+               "--address",
+               "9",
+               "--device",
+               "/dev/ttyUSB0",
+               "--path-file",
+               "/tmp/p",
+               "--no-trailing-byte",
+               "--trace",
+               "--drop-every",
+               "5",
+               "--corrupt-every",
+               "6",
+               "--truncate-every",
+               "7",
+               "--truncate-bytes",
+               "3",
+               "--delay-ms",
+               "20",
+               "--split-ms",
+               "15",
+               "--latency-ms",
+               "2",
+               "--port",
+               "3:up,100,full,code=4",
+               "--port",
+               "12:fault"};
   ASSERT_EQ(ParseSimOptions(args, options, error), ParseOutcome::Run) << error;
   EXPECT_EQ(options.identity.modelCode, 5);
   EXPECT_EQ(options.identity.firmwareCode, 16);
@@ -50,7 +76,8 @@ TEST(SimOptions, EverythingSet) {
 }
 
 TEST(SimOptions, ModelCodeOverridesModelInEitherOrder) {
-  for (const Args& args : {Args{"--model", "16", "--model-code", "7"}, Args{"--model-code", "7", "--model", "16"}}) {
+  for (const Args& args :
+       {Args{"--model", "16", "--model-code", "7"}, Args{"--model-code", "7", "--model", "16"}}) {
     SimOptions options;
     std::string error;
     ASSERT_EQ(ParseSimOptions(args, options, error), ParseOutcome::Run) << error;
@@ -62,7 +89,8 @@ TEST(SimOptions, LineRateAndTurnaround) {
   SimOptions options;
   std::string error;
   EXPECT_EQ(options.lineRate, 0);  // a pty moves bytes at once unless told
-  ASSERT_EQ(ParseSimOptions({"--line-rate", "9600", "--turnaround-ms", "7"}, options, error), ParseOutcome::Run)
+  ASSERT_EQ(ParseSimOptions({"--line-rate", "9600", "--turnaround-ms", "7"}, options, error),
+            ParseOutcome::Run)
       << error;
   EXPECT_EQ(options.lineRate, 9600);
   EXPECT_EQ(options.slave.baseLatencyMs, 7);
@@ -73,14 +101,15 @@ TEST(SimOptions, LineRateAndTurnaround) {
 TEST(SimOptions, FaultScheduleRequestLogAndFlaps) {
   SimOptions options;
   std::string error;
-  ASSERT_EQ(ParseSimOptions({"--fault-schedule", "5-9:drop,12:delay=350", "--fault-schedule", "20-21:noise=8",
-                             "--request-log", "/tmp/requests.log", "--flap", "3:7", "--flap", "16:1"},
-                            options, error),
+  ASSERT_EQ(ParseSimOptions(
+                {"--fault-schedule", "5-9:drop,12:delay=350", "--fault-schedule", "20-21:noise=8",
+                 "--request-log", "/tmp/requests.log", "--flap", "3:7", "--flap", "16:1"},
+                options, error),
             ParseOutcome::Run)
       << error;
-  EXPECT_EQ(options.faultSchedule,
-            (std::vector<ScheduledFault>{{5, 9, {.drop = true}}, {12, 12, {.extraDelayMs = 350}},
-                                         {20, 21, {.noiseBytes = 8}}}));
+  EXPECT_EQ(options.faultSchedule, (std::vector<ScheduledFault>{{5, 9, {.drop = true}},
+                                                                {12, 12, {.extraDelayMs = 350}},
+                                                                {20, 21, {.noiseBytes = 8}}}));
   EXPECT_EQ(options.requestLog, "/tmp/requests.log");
   ASSERT_EQ(options.flaps.size(), 2u);
   EXPECT_EQ(options.flaps[0].port, 3);
@@ -95,7 +124,8 @@ TEST(SimOptions, FaultScheduleRequestLogAndFlaps) {
 TEST(SimOptions, FlapTurnsTheLinkEveryNthRequest) {
   SimOptions options;
   std::string error;
-  ASSERT_EQ(ParseSimOptions({"--flap", "3:2", "--flap", "16:3"}, options, error), ParseOutcome::Run) << error;
+  ASSERT_EQ(ParseSimOptions({"--flap", "3:2", "--flap", "16:3"}, options, error), ParseOutcome::Run)
+      << error;
   SimulatedSwitch device(options.identity);
   ApplyPortScenarios(options, device);
   const PortScenario port1 = device.PortScenarioOf(1);
@@ -128,37 +158,40 @@ TEST_P(BadOptions, RefusedWithAReason) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, BadOptions,
-    ::testing::Values(Args{"--bogus"}, Args{"--address"}, Args{"--address", "0"}, Args{"--address", "248"},
-                      Args{"--address", "1x"}, Args{"--model", "8"}, Args{"--model-code", "14"},
-                      Args{"--firmware", "20"}, Args{"--firmware", "15"}, Args{"--drop-every", "0"},
-                      Args{"--delay-ms", "-1"}, Args{"--port", "17:up"}, Args{"--port", "up"},
-                      Args{"--port", "3:sideways"}, Args{"--port", "3:code=16"}, Args{"--port", "3:"},
-                      Args{"--model", "12", "--port", "13:up"}, Args{"--line-rate", "0"},
-                      Args{"--line-rate", "9600baud"}, Args{"--line-rate"}, Args{"--turnaround-ms", "-5"},
-                      Args{"--fault-schedule", "3-1:drop"}, Args{"--fault-schedule", "1-2:drop,"},
-                      Args{"--fault-schedule"}, Args{"--flap", "3"}, Args{"--flap", "17:2"},
-                      Args{"--flap", "3:0"}, Args{"--request-log"},
-                      // Several switches on one line.
-                      Args{"--units", "0"}, Args{"--units", "248"}, Args{"--units", "5-3"}, Args{"--units", "1,,2"},
-                      Args{"--units", "1,5", "--units", "5"}, Args{"--units", "1,5", "--address", "5"},
-                      Args{"--units", "1,5", "--unit-model", "7=12"}, Args{"--unit-model", "1=13"},
-                      Args{"--unit-model", "1"}, Args{"--silent-unit", "0"},
-                      Args{"--units", "1,5", "--unit-model", "5=12", "--port", "14:up"}));
+    ::testing::Values(
+        Args{"--bogus"}, Args{"--address"}, Args{"--address", "0"}, Args{"--address", "248"},
+        Args{"--address", "1x"}, Args{"--model", "8"}, Args{"--model-code", "14"},
+        Args{"--firmware", "20"}, Args{"--firmware", "15"}, Args{"--drop-every", "0"},
+        Args{"--delay-ms", "-1"}, Args{"--port", "17:up"}, Args{"--port", "up"},
+        Args{"--port", "3:sideways"}, Args{"--port", "3:code=16"}, Args{"--port", "3:"},
+        Args{"--model", "12", "--port", "13:up"}, Args{"--line-rate", "0"},
+        Args{"--line-rate", "9600baud"}, Args{"--line-rate"}, Args{"--turnaround-ms", "-5"},
+        Args{"--fault-schedule", "3-1:drop"}, Args{"--fault-schedule", "1-2:drop,"},
+        Args{"--fault-schedule"}, Args{"--flap", "3"}, Args{"--flap", "17:2"},
+        Args{"--flap", "3:0"}, Args{"--request-log"},
+        // Several switches on one line.
+        Args{"--units", "0"}, Args{"--units", "248"}, Args{"--units", "5-3"},
+        Args{"--units", "1,,2"}, Args{"--units", "1,5", "--units", "5"},
+        Args{"--units", "1,5", "--address", "5"}, Args{"--units", "1,5", "--unit-model", "7=12"},
+        Args{"--unit-model", "1=13"}, Args{"--unit-model", "1"}, Args{"--silent-unit", "0"},
+        Args{"--units", "1,5", "--unit-model", "5=12", "--port", "14:up"}));
 
 TEST(SimOptions, SeveralUnitsEachWithItsModelAndSilentOnes) {
   SimOptions options;
   std::string error;
-  ASSERT_EQ(ParseSimOptions({"--units", "200,1", "--units", "5-6", "--unit-model", "5=12", "--unit-model", "6=7",
-                             "--silent-unit", "9", "--silent-unit", "6", "--firmware", "17"},
-                            options, error),
-            ParseOutcome::Run)
+  ASSERT_EQ(
+      ParseSimOptions({"--units", "200,1", "--units", "5-6", "--unit-model", "5=12", "--unit-model",
+                       "6=7", "--silent-unit", "9", "--silent-unit", "6", "--firmware", "17"},
+                      options, error),
+      ParseOutcome::Run)
       << error;
   struct Expected {
     int unit;
     int modelCode;
     bool silent;
   };
-  const std::vector<Expected> expected = {{1, 15, false}, {5, 5, false}, {6, 7, true}, {9, 15, true}, {200, 15, false}};
+  const std::vector<Expected> expected = {
+      {1, 15, false}, {5, 5, false}, {6, 7, true}, {9, 15, true}, {200, 15, false}};
   const std::vector<UnitSpec> units = LineUnits(options);
   ASSERT_EQ(units.size(), expected.size());
   for (std::size_t i = 0; i < units.size(); ++i) {
@@ -173,7 +206,8 @@ TEST(SimOptions, SeveralUnitsEachWithItsModelAndSilentOnes) {
 TEST(SimOptions, WithoutUnitsTheLineHasTheOneSwitchAtItsAddress) {
   SimOptions options;
   std::string error;
-  ASSERT_EQ(ParseSimOptions({"--model", "12", "--address", "7"}, options, error), ParseOutcome::Run) << error;
+  ASSERT_EQ(ParseSimOptions({"--model", "12", "--address", "7"}, options, error), ParseOutcome::Run)
+      << error;
   const std::vector<UnitSpec> units = LineUnits(options);
   ASSERT_EQ(units.size(), 1u);
   EXPECT_EQ(units[0].identity.address, 7);
@@ -200,18 +234,20 @@ TEST_P(PortWords, Parse) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Words, PortWords,
-                         ::testing::Values(ScenarioCase{"up", true, {true, false, false, 0, false}},
-                                           ScenarioCase{"down,100,full", true, {false, true, true, 0, false}},
-                                           ScenarioCase{"up,10,half,code=15", true, {true, false, false, 15, false}},
-                                           ScenarioCase{"fault,code=0,up,down", true, {false, false, false, 0, true}},
-                                           ScenarioCase{"up,,full", false, {}}, ScenarioCase{"code=", false, {}},
-                                           ScenarioCase{"code=-1", false, {}}, ScenarioCase{"UP", false, {}}));
+INSTANTIATE_TEST_SUITE_P(
+    Words, PortWords,
+    ::testing::Values(ScenarioCase{"up", true, {true, false, false, 0, false}},
+                      ScenarioCase{"down,100,full", true, {false, true, true, 0, false}},
+                      ScenarioCase{"up,10,half,code=15", true, {true, false, false, 15, false}},
+                      ScenarioCase{"fault,code=0,up,down", true, {false, false, false, 0, true}},
+                      ScenarioCase{"up,,full", false, {}}, ScenarioCase{"code=", false, {}},
+                      ScenarioCase{"code=-1", false, {}}, ScenarioCase{"UP", false, {}}));
 
 TEST(SimOptions, PortScenariosOverDefaults) {
   SimOptions options;
   std::string error;
-  ASSERT_EQ(ParseSimOptions({"--port", "2:down", "--port", "16:up,code=3"}, options, error), ParseOutcome::Run);
+  ASSERT_EQ(ParseSimOptions({"--port", "2:down", "--port", "16:up,code=3"}, options, error),
+            ParseOutcome::Run);
   SimulatedSwitch device(options.identity);
   ApplyPortScenarios(options, device);
   EXPECT_EQ(device.PortScenarioOf(1), (PortScenario{true, true, true, 2, false}));

@@ -33,20 +33,22 @@ TEST_P(FactoryValues, ReadAfterPowerUpAndAfterRestore) {
 
   // Scribble over every setting, then restore: the same value must return.
   for (int reg : {1, 11, 12, 13, 16}) ASSERT_EQ(device.Write(reg, 0x0006), ModbusException::None);
-  for (int reg : {132, 133, 134, 135, 150, 151}) ASSERT_EQ(device.Write(reg, 0x0123), ModbusException::None);
+  for (int reg : {132, 133, 134, 135, 150, 151})
+    ASSERT_EQ(device.Write(reg, 0x0123), ModbusException::None);
   ASSERT_EQ(device.Write(155, 1), ModbusException::None);
   EXPECT_EQ(ReadOne(device, c.reg), c.expected);
 }
 
-INSTANTIATE_TEST_SUITE_P(BothModels, FactoryValues,
-                         ::testing::Values(FactoryCase{15, 1, 0x0009}, FactoryCase{15, 11, 0x0009},
-                                           FactoryCase{15, 16, 0x0009}, FactoryCase{kModel12, 10, 0x0009},
-                                           FactoryCase{kModel12, 11, 0x000E}, FactoryCase{kModel12, 12, 0x000E},
-                                           FactoryCase{kModel12, 13, 0x0009}, FactoryCase{15, 132, 4},
-                                           FactoryCase{15, 133, 1}, FactoryCase{15, 134, 0},
-                                           FactoryCase{kModel12, 135, 0}, FactoryCase{15, 150, 6},
-                                           FactoryCase{kModel12, 151, 0x81}, FactoryCase{15, 1129, 0},
-                                           FactoryCase{15, 1130, 0}));
+INSTANTIATE_TEST_SUITE_P(
+    BothModels, FactoryValues,
+    ::testing::Values(FactoryCase{15, 1, 0x0009}, FactoryCase{15, 11, 0x0009},
+                      FactoryCase{15, 16, 0x0009}, FactoryCase{kModel12, 10, 0x0009},
+                      FactoryCase{kModel12, 11, 0x000E}, FactoryCase{kModel12, 12, 0x000E},
+                      FactoryCase{kModel12, 13, 0x0009}, FactoryCase{15, 132, 4},
+                      FactoryCase{15, 133, 1}, FactoryCase{15, 134, 0},
+                      FactoryCase{kModel12, 135, 0}, FactoryCase{15, 150, 6},
+                      FactoryCase{kModel12, 151, 0x81}, FactoryCase{15, 1129, 0},
+                      FactoryCase{15, 1130, 0}));
 
 struct IdentCase {
   int modelCode;
@@ -59,7 +61,8 @@ TEST_P(Identification, LettersModelAndFirmware) {
   SimulatedSwitch device({GetParam().modelCode, GetParam().firmware, 9});
   std::vector<std::uint16_t> values;
   ASSERT_EQ(device.Read(1131, 4, values), ModbusException::None);
-  EXPECT_EQ(values, (std::vector<std::uint16_t>{0x4F52, 0x4E41, static_cast<std::uint16_t>(GetParam().modelCode),
+  EXPECT_EQ(values, (std::vector<std::uint16_t>{0x4F52, 0x4E41,
+                                                static_cast<std::uint16_t>(GetParam().modelCode),
                                                 static_cast<std::uint16_t>(GetParam().firmware)}));
 }
 
@@ -67,7 +70,8 @@ INSTANTIATE_TEST_SUITE_P(Models, Identification,
                          ::testing::Values(IdentCase{15, 16}, IdentCase{5, 19}, IdentCase{7, 18}));
 
 TEST(SimulatedSwitchIdentity, RefusesWhatNoSwitchCouldBe) {
-  const SwitchIdentity bad[] = {{14, 19, 1}, {8, 19, 1}, {15, 15, 1}, {15, 20, 1}, {15, 19, 0}, {15, 19, 248}};
+  const SwitchIdentity bad[] = {{14, 19, 1}, {8, 19, 1},  {15, 15, 1},
+                                {15, 20, 1}, {15, 19, 0}, {15, 19, 248}};
   for (const SwitchIdentity& identity : bad) {
     EXPECT_THROW(SimulatedSwitch{identity}, std::invalid_argument)
         << identity.modelCode << "/" << identity.firmwareCode << "/" << int(identity.address);
@@ -92,9 +96,12 @@ TEST_P(ReadRanges, MappedSpansReadOthersRefused) {
 
 INSTANTIATE_TEST_SUITE_P(
     Map, ReadRanges,
-    ::testing::Values(ReadCase{1, 16, ModbusException::None}, ReadCase{132, 4, ModbusException::None},
-                      ReadCase{150, 2, ModbusException::None}, ReadCase{1001, 16, ModbusException::None},
-                      ReadCase{1129, 6, ModbusException::None}, ReadCase{17, 1, ModbusException::IllegalDataAddress},
+    ::testing::Values(ReadCase{1, 16, ModbusException::None},
+                      ReadCase{132, 4, ModbusException::None},
+                      ReadCase{150, 2, ModbusException::None},
+                      ReadCase{1001, 16, ModbusException::None},
+                      ReadCase{1129, 6, ModbusException::None},
+                      ReadCase{17, 1, ModbusException::IllegalDataAddress},
                       ReadCase{15, 3, ModbusException::IllegalDataAddress},
                       ReadCase{131, 1, ModbusException::IllegalDataAddress},
                       ReadCase{133, 4, ModbusException::IllegalDataAddress},
@@ -131,7 +138,8 @@ INSTANTIATE_TEST_SUITE_P(
     Registers, SingleWrites,
     ::testing::Values(WriteCase{1, 0xF0F6, ModbusException::None, 0xF0F6},
                       WriteCase{16, 0x0002, ModbusException::None, 0x0002},
-                      WriteCase{132, 0xFFFF, ModbusException::None, 0xFFE7},  // command bits read as 0
+                      WriteCase{132, 0xFFFF, ModbusException::None,
+                                0xFFE7},  // command bits read as 0
                       WriteCase{133, 30, ModbusException::None, 30},
                       WriteCase{134, 0xA5A5, ModbusException::None, 0xA5A5},
                       WriteCase{135, 0x1234, ModbusException::None, 0x1234},
@@ -272,14 +280,15 @@ TEST_P(RelayConditions, Register1130) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, RelayConditions,
-    ::testing::Values(RelayCase{"IgnoredPort", kRelayMonitoring, 0x0, false, false, false},
-                      RelayCase{"NoLinkWatchedDown", kRelayMonitoring, 0x4, false, false, true},
-                      RelayCase{"NoLinkWatchedUp", kRelayMonitoring, 0x4, true, false, false},
-                      RelayCase{"LinkPresentWatchedUp", kRelayMonitoring, 0x8, true, false, true},
-                      RelayCase{"LinkPresentWatchedDown", kRelayMonitoring, 0x8, false, false, false},
-                      RelayCase{"OtherPortWatched", kRelayMonitoring, 0x1, true, false, true},  // port 1 down
-                      RelayCase{"FaultOnIgnoredPort", kRelayMonitoring, 0x0, true, true, true},
-                      RelayCase{"MonitoringOff", 0, 0x4, false, true, false}),
+    ::testing::Values(
+        RelayCase{"IgnoredPort", kRelayMonitoring, 0x0, false, false, false},
+        RelayCase{"NoLinkWatchedDown", kRelayMonitoring, 0x4, false, false, true},
+        RelayCase{"NoLinkWatchedUp", kRelayMonitoring, 0x4, true, false, false},
+        RelayCase{"LinkPresentWatchedUp", kRelayMonitoring, 0x8, true, false, true},
+        RelayCase{"LinkPresentWatchedDown", kRelayMonitoring, 0x8, false, false, false},
+        RelayCase{"OtherPortWatched", kRelayMonitoring, 0x1, true, false, true},  // port 1 down
+        RelayCase{"FaultOnIgnoredPort", kRelayMonitoring, 0x0, true, true, true},
+        RelayCase{"MonitoringOff", 0, 0x4, false, true, false}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(SimulatedSwitchRelay, ManualResetLatchesUntilResetCommand) {
@@ -320,7 +329,8 @@ TEST_P(TrunkStatus, FollowsEnabledGroups) {
 INSTANTIATE_TEST_SUITE_P(Models, TrunkStatus,
                          ::testing::Values(TrunkCase{15, 0x81, 0x0}, TrunkCase{15, 0x1E, 0xF},
                                            TrunkCase{15, 0x0A, 0x5}, TrunkCase{15, 0xE1, 0x0},
-                                           TrunkCase{kModel12, 0x1E, 0x3}, TrunkCase{kModel12, 0x18, 0x0},
+                                           TrunkCase{kModel12, 0x1E, 0x3},
+                                           TrunkCase{kModel12, 0x18, 0x0},
                                            TrunkCase{kModel12, 0x04, 0x2}));
 
 }  // namespace

@@ -94,7 +94,9 @@ void FaultyLine::OnWrite(const Bytes& bytes) {
   exchange.sentAt = host_.Now();
   exchange.request = bytes;
   const bool write = exchange.Function() == 6 || exchange.Function() == 16;
-  exchange.fault = Silent() ? LineFault::Silence : forced_ ? *forced_ : Pick(write ? writeRate_ : readRate_);
+  exchange.fault = Silent()  ? LineFault::Silence
+                   : forced_ ? *forced_
+                             : Pick(write ? writeRate_ : readRate_);
   forced_.reset();
   if (exchange.fault == LineFault::Silence && !Silent()) {
     silentUntil_ = host_.Now() + Uniform(kShortestSilenceMs, kLongestSilenceMs);
@@ -129,7 +131,8 @@ void FaultyLine::Shape(Exchange& exchange, Bytes reply, int latencyMs, int reque
       return;
     }
     case LineFault::Truncate: {
-      reply.resize(reply.size() - static_cast<std::size_t>(Uniform(1, static_cast<int>(reply.size()) - 1)));
+      reply.resize(reply.size() -
+                   static_cast<std::size_t>(Uniform(1, static_cast<int>(reply.size()) - 1)));
       const int ms = ui::sim::TransmissionMs(reply.size());
       Arrive(start + ms, std::move(reply), -1, 1);
       return;
@@ -140,8 +143,8 @@ void FaultyLine::Shape(Exchange& exchange, Bytes reply, int latencyMs, int reque
       Bytes second(middle, reply.end());
       const std::int64_t firstAt =
           Arrive(start + ui::sim::TransmissionMs(first.size()), std::move(first), exchange.seq, 2);
-      const std::int64_t secondAt = firstAt + Uniform(1, 2 * kReplyTickMs) +
-                                    ui::sim::TransmissionMs(second.size());
+      const std::int64_t secondAt =
+          firstAt + Uniform(1, 2 * kReplyTickMs) + ui::sim::TransmissionMs(second.size());
       Arrive(secondAt, std::move(second), exchange.seq, 2);
       return;
     }
@@ -149,7 +152,7 @@ void FaultyLine::Shape(Exchange& exchange, Bytes reply, int latencyMs, int reque
       const std::int64_t latest = exchange.sentAt + kReplyTickMs;
       const std::int64_t earliest = start + replyMs;
       Arrive(earliest + Uniform(1, static_cast<int>(std::max<std::int64_t>(1, latest - earliest))),
-                    std::move(reply), exchange.seq, 1);
+             std::move(reply), exchange.seq, 1);
       return;
     }
     case LineFault::LateBeyondTick: {
@@ -171,13 +174,9 @@ void FaultyLine::Shape(Exchange& exchange, Bytes reply, int latencyMs, int reque
       }
       return;
     }
-    case LineFault::Impostor:
-      Arrive(start + replyMs, Impostor(exchange, reply), -1, 1);
-      return;
+    case LineFault::Impostor: Arrive(start + replyMs, Impostor(exchange, reply), -1, 1); return;
     case LineFault::None:
-    case LineFault::Silence:
-      Arrive(start + replyMs, std::move(reply), exchange.seq, 1);
-      return;
+    case LineFault::Silence: Arrive(start + replyMs, std::move(reply), exchange.seq, 1); return;
   }
 }
 
@@ -211,8 +210,10 @@ Bytes FaultyLine::Impostor(const Exchange& exchange, const Bytes& reply) {
   if (refused || variant == 0) {
     frame[0] = static_cast<std::uint8_t>(frame[0] >= 200 ? frame[0] - 1 : frame[0] + 1);
   } else if (exchange.Function() == 3) {
-    if (variant == 1) frame[1] = 4;  // input registers
-    else frame[2] = static_cast<std::uint8_t>(frame[2] - 2);
+    if (variant == 1)
+      frame[1] = 4;  // input registers
+    else
+      frame[2] = static_cast<std::uint8_t>(frame[2] - 2);
   } else {
     // Address (variant 1) or value/count (variant 2) off by one step.
     const std::size_t at = variant == 1 ? 3 : 5;

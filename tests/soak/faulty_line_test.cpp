@@ -68,6 +68,7 @@ TEST(FaultyLine, EachFaultDoesWhatItSaysAndTheLineAgreesWithTheReplyCheck) {
     LineFault fault;
     std::optional<bool> answered;  // none: either, by chance
   };
+  // clang-format off
   const Case cases[] = {
       {LineFault::None, true},           {LineFault::DelayedWithinTick, true},
       {LineFault::Noise, true},          {LineFault::Drop, false},
@@ -75,11 +76,12 @@ TEST(FaultyLine, EachFaultDoesWhatItSaysAndTheLineAgreesWithTheReplyCheck) {
       {LineFault::LateBeyondTick, false}, {LineFault::Impostor, false},
       {LineFault::Silence, false},       {LineFault::Split, std::nullopt},
   };
+  // clang-format on
   for (const Case& c : cases) {
     for (int request : {3, 6, 16}) {
       for (std::uint64_t seed = 1; seed <= 24; ++seed) {
-        SCOPED_TRACE(std::string(Name(c.fault)) + ", function " + std::to_string(request) + ", seed " +
-                     std::to_string(seed));
+        SCOPED_TRACE(std::string(Name(c.fault)) + ", function " + std::to_string(request) +
+                     ", seed " + std::to_string(seed));
         const Outcome outcome = OneExchange(c.fault, request, seed);
         EXPECT_EQ(outcome.verdict == ReplyVerdict::Answer, outcome.lineSaysAnswered);
         if (c.answered) {

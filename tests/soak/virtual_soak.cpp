@@ -53,12 +53,12 @@ void ClickUnchecked(SimWindow& w, std::initializer_list<int> ids, std::mt19937_6
 }
 
 void ChangeQos(SimWindow& w, std::mt19937_64& rng) {
-  ClickUnchecked(w,
-                 {kQosPortPriorityOff, kQosPorts1To2, kQosPorts1To4, kQosPorts1To8,
-                  kQosAlwaysHighFirst, kQosRatio8To1, kQosRatio4To1, kQosRatio2To1, kQosAutoOffEnable,
-                  kQosAutoOffDisable, kQosDiffServEnable, kQosDiffServDisable, kQos8021pEnable,
-                  kQos8021pDisable},
-                 rng);
+  ClickUnchecked(
+      w,
+      {kQosPortPriorityOff, kQosPorts1To2, kQosPorts1To4, kQosPorts1To8, kQosAlwaysHighFirst,
+       kQosRatio8To1, kQosRatio4To1, kQosRatio2To1, kQosAutoOffEnable, kQosAutoOffDisable,
+       kQosDiffServEnable, kQosDiffServDisable, kQos8021pEnable, kQos8021pDisable},
+      rng);
 }
 
 void ChangeAdvanced(SimWindow& w, std::mt19937_64& rng) {
@@ -102,12 +102,14 @@ struct VirtualSoak::SettingsDialogKind {
 
 namespace {
 
+// clang-format off
 const VirtualSoak::SettingsDialogKind kDialogKinds[] = {
     {"Port Parameters", kPortParamsDialog, kCmdPortParameters, kPortParamsWaitMs, ChangePortParams},
     {"Port Monitoring", kPortMonitorDialog, kCmdPortMonitoring, kPortMonitorWaitMs, ChangePortMonitor},
     {"Advanced Features", kAdvancedDialog, kCmdAdvancedFeatures, kOptionWordWaitMs, ChangeAdvanced},
     {"QoS Settings", kQosDialog, kCmdQosSettings, kOptionWordWaitMs, ChangeQos},
 };
+// clang-format on
 
 }  // namespace
 
@@ -123,13 +125,14 @@ VirtualSoak::VirtualSoak(const SoakPlan& plan)
 
 void VirtualSoak::Violation(const std::string& what) {
   ++report_.violationCount;
-  if (report_.violations.size() < kViolationsKept) report_.violations.push_back(At(host_.Now()) + " " + what);
+  if (report_.violations.size() < kViolationsKept)
+    report_.violations.push_back(At(host_.Now()) + " " + what);
 }
 
 VirtualSoak::Settings VirtualSoak::ImageSettings() const {
   const SwitchImage& image = ctx_.image;
-  return {image.PortConfig, image.RelayControl, image.RelayActivationTime,
-          image.PortMonitorChoice, image.QosConfig, image.AdvancedConfig};
+  return {image.PortConfig,        image.RelayControl, image.RelayActivationTime,
+          image.PortMonitorChoice, image.QosConfig,    image.AdvancedConfig};
 }
 
 std::string VirtualSoak::SwitchDifference(bool withStatus) const {
@@ -186,10 +189,12 @@ void VirtualSoak::CheckImageHoldsOnlyRealValues() {
                 ", a value the switch never had there");
     }
   };
-  for (std::size_t i = 0; i < 16; ++i) check(i, kPortStatusFirst + static_cast<int>(i), image.PortStatus[i]);
+  for (std::size_t i = 0; i < 16; ++i)
+    check(i, kPortStatusFirst + static_cast<int>(i), image.PortStatus[i]);
   check(16, kTrunkStatus, image.TrunkStatus);
   check(17, kTrunkStatus + 1, image.RelayStatus);
-  if (ImageSettings() != settings_) Violation("settings in the image changed without a settings dialog");
+  if (ImageSettings() != settings_)
+    Violation("settings in the image changed without a settings dialog");
 }
 
 void VirtualSoak::OnRequest(const Exchange& exchange) {
@@ -246,7 +251,8 @@ void VirtualSoak::CheckPoll(const Exchange& exchange) {
 }
 
 void VirtualSoak::OnSettingsWrite(const Exchange& exchange) {
-  if (!drive_ || drive_->writeSeq) return Violation("a write with no settings dialog asking for it");
+  if (!drive_ || drive_->writeSeq)
+    return Violation("a write with no settings dialog asking for it");
   ++report_.settingsWrites;
   drive_->writeSeq = exchange.seq;
   drive_->sentAt = exchange.sentAt;
@@ -264,8 +270,8 @@ void VirtualSoak::CheckDrive() {
   }
   const Exchange* write = line_.Find(*drive.writeSeq);
   if (write == nullptr) return Violation(name + ": its write is lost from the line's record");
-  const bool acknowledged =
-      write->heard && !write->refused && line_.AnsweredBy(write->seq, drive.sentAt + drive.kind->waitMs);
+  const bool acknowledged = write->heard && !write->refused &&
+                            line_.AnsweredBy(write->seq, drive.sentAt + drive.kind->waitMs);
   const bool warned = warnings_ > drive.warningsBefore;
   if (acknowledged) ++report_.acknowledged;
   if (warned) ++report_.warned;
@@ -277,7 +283,8 @@ void VirtualSoak::CheckDrive() {
   if (write->heard) {
     // Port status may have moved since the last poll; settings may not.
     const std::string difference = SwitchDifference(false);
-    if (!difference.empty()) Violation(name + ": the switch did not get what the image holds:" + difference);
+    if (!difference.empty())
+      Violation(name + ": the switch did not get what the image holds:" + difference);
   } else {
     // The switch never heard it; the user, warned, will send it again.
     toRepeat_.push_back(drive.kind);
@@ -349,7 +356,8 @@ void VirtualSoak::FinalCheck() {
   const std::string difference = SwitchDifference(true);
   if (!difference.empty()) Violation("at the end the image is not the switch:" + difference);
   if (!toRepeat_.empty()) Violation("a lost settings write was never sent again");
-  if (!host_.Latest(kMainDialog)->Text(kNotRespondingText).empty()) Violation("\"not responding\" at the end");
+  if (!host_.Latest(kMainDialog)->Text(kNotRespondingText).empty())
+    Violation("\"not responding\" at the end");
 }
 
 SoakReport VirtualSoak::Run() {

@@ -29,14 +29,15 @@ double Hours() {
 
 void Print(const SoakPlan& plan, const SoakReport& report) {
   std::cout << "soak: seed " << plan.seed << ", " << plan.spanMs / 3'600'000.0 << " h virtual, "
-            << report.exchanges << " exchanges, " << report.polls << " polls (" << report.pollsMissed
-            << " missed, " << report.notRespondingSpells << " \"not responding\" spells), "
-            << report.settingsWrites << " settings writes (" << report.acknowledged << " acknowledged, "
-            << report.warned << " warned, " << report.repeated << " sent again), "
-            << report.silentSpans << " silent spans\nsoak: exchanges by fault:";
+            << report.exchanges << " exchanges, " << report.polls << " polls ("
+            << report.pollsMissed << " missed, " << report.notRespondingSpells
+            << " \"not responding\" spells), " << report.settingsWrites << " settings writes ("
+            << report.acknowledged << " acknowledged, " << report.warned << " warned, "
+            << report.repeated << " sent again), " << report.silentSpans
+            << " silent spans\nsoak: exchanges by fault:";
   for (int kind = 1; kind < kLineFaultKinds; ++kind) {
-    std::cout << " " << Name(static_cast<LineFault>(kind)) << " " << report.faults[static_cast<std::size_t>(kind)]
-              << ";";
+    std::cout << " " << Name(static_cast<LineFault>(kind)) << " "
+              << report.faults[static_cast<std::size_t>(kind)] << ";";
   }
   std::cout << std::endl;
 }
@@ -56,7 +57,8 @@ TEST(VirtualSoak, ADayOfFaultsOfEveryKindLosesNothing) {
 
   // The run met every kind of fault, and both outcomes of a settings write.
   for (int kind = 1; kind < kLineFaultKinds; ++kind) {
-    EXPECT_GT(report.faults[static_cast<std::size_t>(kind)], 0) << Name(static_cast<LineFault>(kind));
+    EXPECT_GT(report.faults[static_cast<std::size_t>(kind)], 0)
+        << Name(static_cast<LineFault>(kind));
   }
   EXPECT_GT(report.notRespondingSpells, 0);
   EXPECT_GT(report.acknowledged, 0);

@@ -1,6 +1,6 @@
 // The virtual-time host under the contract.
-#include "tests/ui_contract/host_driver.h"
 #include "test_support/ui_sim/sim_host.h"
+#include "tests/ui_contract/host_driver.h"
 
 namespace orna::ui::contract {
 namespace {

@@ -5,10 +5,10 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
 #include <filesystem>
 #include <string>
 #include <tuple>
-#include <unistd.h>
 #include <vector>
 
 #include "resources/about_dialog_ids.h"
@@ -60,9 +60,7 @@ class Nested {
         answer = owner.MessageBox(question);
         break;
       }
-      case Modal::Dialog:
-        answer = driver_.TheHost().RunModal(dialog_);
-        break;
+      case Modal::Dialog: answer = driver_.TheHost().RunModal(dialog_); break;
       case Modal::FileDialog: {
         driver_.HoldNextFileDialog();
         const std::optional<std::string> path =
@@ -83,14 +81,12 @@ class Nested {
   bool Close() {
     closed_ = true;
     switch (kind_) {
-      case Modal::Box:
-        return driver_.CloseBox(IDYES);
+      case Modal::Box: return driver_.CloseBox(IDYES);
       case Modal::Dialog:
         if (!dialog_.IsRunning()) return false;
         dialog_.Wnd().EndDialog(IDOK);
         return true;
-      case Modal::FileDialog:
-        return driver_.CloseFileDialog(ChosenFile());
+      case Modal::FileDialog: return driver_.CloseFileDialog(ChosenFile());
     }
     return false;
   }
@@ -221,7 +217,7 @@ void NoBurstOfMissedTicks(HostDriver& driver) {
 // fell due together with the tick whose handler killed or ended it.
 void NoTickAfterKillTimerOrEndDialog(HostDriver& driver) {
   Probe window{kOuter};
-  int killed = 0;   // the timer the first tick killed; -1 once both restarted
+  int killed = 0;  // the timer the first tick killed; -1 once both restarted
   int survivor = 0;
   bool ended = false;
   std::vector<std::string> wrong;
@@ -397,8 +393,8 @@ void ListEntriesAreReplacedWhole(HostDriver& driver) {
     Window& w = p.Wnd();
     items.push_back(w.ListItems(res::kComPortList));
     w.SetSelection(res::kComPortList, 3);
-    w.SetListItems(res::kComPortList, {"COM1 (/dev/ttyS0)", "COM2 (/dev/ttyS1)", "COM3 (/dev/ttyS2)",
-                                       "COM4 (/dev/ttyS3)", "/dev/ttyUSB0"});
+    w.SetListItems(res::kComPortList, {"COM1 (/dev/ttyS0)", "COM2 (/dev/ttyS1)",
+                                       "COM3 (/dev/ttyS2)", "COM4 (/dev/ttyS3)", "/dev/ttyUSB0"});
     items.push_back(w.ListItems(res::kComPortList));
     selections.push_back(w.Selection(res::kComPortList));
     w.SetListItems(res::kComPortList, {"a", "b"});
@@ -412,8 +408,8 @@ void ListEntriesAreReplacedWhole(HostDriver& driver) {
   EXPECT_EQ(driver.TheHost().RunModal(outer), IDOK);
   EXPECT_EQ(items, (std::vector<std::vector<std::string>>{
                        {"COM1", "COM2", "COM3", "COM4"},
-                       {"COM1 (/dev/ttyS0)", "COM2 (/dev/ttyS1)", "COM3 (/dev/ttyS2)", "COM4 (/dev/ttyS3)",
-                        "/dev/ttyUSB0"},
+                       {"COM1 (/dev/ttyS0)", "COM2 (/dev/ttyS1)", "COM3 (/dev/ttyS2)",
+                        "COM4 (/dev/ttyS3)", "/dev/ttyUSB0"},
                        {"c", "d"}}));
   EXPECT_EQ(selections, (std::vector<int>{3, -1, 1}));
 }
@@ -454,11 +450,12 @@ TEST_P(WindowContract, Holds) {
   EXPECT_FALSE(driver->BusyCursorShown()) << "a busy cursor outlived its windows";
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    BothHosts, WindowContract, testing::Combine(testing::ValuesIn(kCases), testing::ValuesIn(kHosts)),
-    [](const testing::TestParamInfo<WindowContract::ParamType>& info) {
-      return std::string(std::get<0>(info.param).name) + "_" + std::get<1>(info.param).name;
-    });
+INSTANTIATE_TEST_SUITE_P(BothHosts, WindowContract,
+                         testing::Combine(testing::ValuesIn(kCases), testing::ValuesIn(kHosts)),
+                         [](const testing::TestParamInfo<WindowContract::ParamType>& info) {
+                           return std::string(std::get<0>(info.param).name) + "_" +
+                                  std::get<1>(info.param).name;
+                         });
 
 }  // namespace
 }  // namespace orna::ui::contract

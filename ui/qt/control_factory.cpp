@@ -52,22 +52,14 @@ QWidget* MakeWidget(const ControlTemplate& control, QWidget* parent) {
       label->setWordWrap(wraps);
       return label;
     }
-    case ControlKind::CentredLabel:
-      return MakeLabel(text, Qt::AlignCenter, parent);
-    case ControlKind::GroupBox:
-      return new QGroupBox(text, parent);
-    case ControlKind::PushButton:
-      return MakeButton(text, false, parent);
-    case ControlKind::DefaultButton:
-      return MakeButton(text, true, parent);
-    case ControlKind::CheckBox:
-      return new QCheckBox(text, parent);
-    case ControlKind::RadioButton:
-      return new AutoRadioButton(text, parent);
-    case ControlKind::DropList:
-      return MakeDropList(control, parent);
-    case ControlKind::Edit:
-      return new QLineEdit(text, parent);
+    case ControlKind::CentredLabel: return MakeLabel(text, Qt::AlignCenter, parent);
+    case ControlKind::GroupBox: return new QGroupBox(text, parent);
+    case ControlKind::PushButton: return MakeButton(text, false, parent);
+    case ControlKind::DefaultButton: return MakeButton(text, true, parent);
+    case ControlKind::CheckBox: return new QCheckBox(text, parent);
+    case ControlKind::RadioButton: return new AutoRadioButton(text, parent);
+    case ControlKind::DropList: return MakeDropList(control, parent);
+    case ControlKind::Edit: return new QLineEdit(text, parent);
     case ControlKind::Picture: {
       QLabel* picture = MakeLabel(QString(), Qt::AlignCenter, parent);
       if (control.bitmap != 0) ShowBitmap(picture, BitmapPath(control.bitmap));
@@ -78,8 +70,7 @@ QWidget* MakeWidget(const ControlTemplate& control, QWidget* parent) {
       if (control.bitmap != 0) ShowBitmap(icon, IconPath(control.bitmap));
       return icon;
     }
-    case ControlKind::Bar:
-      return MakeLabel(QString(), Qt::AlignCenter, parent);
+    case ControlKind::Bar: return MakeLabel(QString(), Qt::AlignCenter, parent);
   }
   qFatal("CreateControl: unknown control kind %d", static_cast<int>(control.kind));
 }
@@ -91,8 +82,7 @@ void ShowBitmap(QWidget* picture, const QString& path) {
   if (label != nullptr) label->setPixmap(LoadBitmap(path, label->devicePixelRatioF()));
 }
 
-QWidget* CreateControl(const ControlTemplate& control, const DialogUnits& units,
-                       QWidget* parent) {
+QWidget* CreateControl(const ControlTemplate& control, const DialogUnits& units, QWidget* parent) {
   QWidget* widget = MakeWidget(control, parent);
   QRect geometry = units.ToPixels(control.rect);
   // A drop list's template height includes the open list; the closed box

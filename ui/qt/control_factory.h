@@ -9,8 +9,7 @@
 namespace orna::ui::qt {
 
 // Creates the control as a child of parent, placed and in its initial state.
-QWidget* CreateControl(const ControlTemplate& control, const DialogUnits& units,
-                       QWidget* parent);
+QWidget* CreateControl(const ControlTemplate& control, const DialogUnits& units, QWidget* parent);
 
 // Shows a bitmap or icon resource in a picture control.
 void ShowBitmap(QWidget* picture, const QString& path);

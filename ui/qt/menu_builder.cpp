@@ -21,7 +21,8 @@ struct Builder {
       action->setShortcut(QKeySequence(ToQString(item.shortcut), QKeySequence::PortableText));
     }
     menu.commands[command] = action;
-    QObject::connect(action, &QAction::triggered, [command, callback = onCommand] { callback(command); });
+    QObject::connect(action, &QAction::triggered,
+                     [command, callback = onCommand] { callback(command); });
     return action;
   }
 
@@ -50,8 +51,7 @@ BuiltMenu BuildMenuBar(const std::vector<MenuItemTemplate>& items, QWidget* pare
   const Builder builder{menu, onCommand};
   for (const MenuItemTemplate& item : items) {
     if (item.items.empty()) {
-      menu.positions.push_back(
-          builder.AddCommand(menu.bar->addAction(ToQString(item.text)), item));
+      menu.positions.push_back(builder.AddCommand(menu.bar->addAction(ToQString(item.text)), item));
     } else {
       QMenu* popup = menu.bar->addMenu(ToQString(item.text));
       builder.Fill(popup, item.items);

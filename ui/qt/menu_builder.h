@@ -13,8 +13,8 @@ namespace orna::ui::qt {
 
 struct BuiltMenu {
   QMenuBar* bar = nullptr;
-  std::vector<QAction*> positions;     // each top-level entry, by position
-  std::map<int, QAction*> commands;    // every command item
+  std::vector<QAction*> positions;   // each top-level entry, by position
+  std::map<int, QAction*> commands;  // every command item
 };
 
 // Each command's action carries its command id as data() and calls

@@ -16,14 +16,10 @@ namespace {
 
 QMessageBox::Icon ToQtIcon(Icon icon) {
   switch (icon) {
-    case Icon::Error:
-      return QMessageBox::Critical;
-    case Icon::Warning:
-      return QMessageBox::Warning;
-    case Icon::Question:
-      return QMessageBox::Question;
-    case Icon::None:
-      break;
+    case Icon::Error: return QMessageBox::Critical;
+    case Icon::Warning: return QMessageBox::Warning;
+    case Icon::Question: return QMessageBox::Question;
+    case Icon::None: break;
   }
   return QMessageBox::NoIcon;
 }
@@ -35,14 +31,10 @@ QMessageBox::StandardButton DefaultButton(const MessageBoxSpec& request) {
 
 int ToResult(QMessageBox::StandardButton button) {
   switch (button) {
-    case QMessageBox::Ok:
-      return IDOK;
-    case QMessageBox::Yes:
-      return IDYES;
-    case QMessageBox::No:
-      return IDNO;
-    default:
-      return IDCANCEL;
+    case QMessageBox::Ok: return IDOK;
+    case QMessageBox::Yes: return IDYES;
+    case QMessageBox::No: return IDNO;
+    default: return IDCANCEL;
   }
 }
 
@@ -101,15 +93,16 @@ int RunMessageBox(QWidget* parent, const MessageBoxSpec& request) {
   box.setIcon(ToQtIcon(request.icon));
   // A device path or a command in parentheses stays on one line, so that
   // it can be read and typed as it is.
-  if (!request.detail.empty()) box.setInformativeText(UnbrokenParentheses(ToQString(request.detail)));
+  if (!request.detail.empty())
+    box.setInformativeText(UnbrokenParentheses(ToQString(request.detail)));
   box.setStandardButtons(request.buttons == Buttons::Ok ? QMessageBox::Ok
-                                                     : QMessageBox::Yes | QMessageBox::No);
+                                                        : QMessageBox::Yes | QMessageBox::No);
   box.setDefaultButton(DefaultButton(request));
   // The window manager cuts a caption wider than the box; the box sizes
   // itself from its layout, so the room goes into the layout.
   if (auto* grid = qobject_cast<QGridLayout*>(box.layout())) {
-    grid->addItem(new QSpacerItem(CaptionRoom(box.windowTitle(), box.font()), 0,
-                                  QSizePolicy::Fixed, QSizePolicy::Fixed),
+    grid->addItem(new QSpacerItem(CaptionRoom(box.windowTitle(), box.font()), 0, QSizePolicy::Fixed,
+                                  QSizePolicy::Fixed),
                   grid->rowCount(), 0, 1, grid->columnCount());
   }
   const ModalRun run(&box, [&box] { box.done(0); });

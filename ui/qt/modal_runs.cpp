@@ -70,8 +70,8 @@ void EndAllModalRuns() {
   for (const Run& run : Runs().runs) owners.push_back(run.owner);
   for (auto owner = owners.rbegin(); owner != owners.rend(); ++owner) {
     std::vector<Run>& runs = Runs().runs;
-    const auto it = std::find_if(runs.begin(), runs.end(),
-                                 [&](const Run& run) { return run.owner == *owner; });
+    const auto it =
+        std::find_if(runs.begin(), runs.end(), [&](const Run& run) { return run.owner == *owner; });
     if (it != runs.end() && it->end) {
       const std::function<void()> end = it->end;
       end();

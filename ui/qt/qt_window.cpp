@@ -1,6 +1,7 @@
 #include "ui/qt/qt_window.h"
 
 #include <QAbstractButton>
+#include <QAbstractItemView>
 #include <QApplication>
 #include <QComboBox>
 #include <QGroupBox>
@@ -10,7 +11,6 @@
 #include <QPalette>
 #include <QSignalBlocker>
 #include <QVBoxLayout>
-#include <QAbstractItemView>
 
 #include "resources/about_dialog_ids.h"
 #include "ui/qt/bitmaps.h"
@@ -196,7 +196,8 @@ void QtWindow::SetListItems(int id, const std::vector<std::string>& items) {
   combo->setCurrentIndex(selection < combo->count() ? selection : -1);
   // The closed box keeps its place in the layout; the open list is as
   // wide as its longest entry, so whole device names can be read.
-  combo->view()->setMinimumWidth(combo->view()->sizeHintForColumn(0) + 2 * combo->view()->frameWidth());
+  combo->view()->setMinimumWidth(combo->view()->sizeHintForColumn(0) +
+                                 2 * combo->view()->frameWidth());
 }
 
 std::vector<std::string> QtWindow::ListItems(int id) const {
