@@ -1,7 +1,7 @@
-// The command lines of both programs: orna-configurator (ParseCommandLine
-// and ExitBeforeStart, what it does before it needs a display) and
-// orna-switch-sim (its options). The first byte picks the program, the
-// rest is its arguments.
+// The command lines of the three programs: orna-configurator
+// (ParseCommandLine and ExitBeforeStart, what it does before it needs a
+// display), orna-switch-sim (its options) and ornactl (its invocation). The
+// last byte picks the program, the rest is its arguments.
 //
 // orna-configurator:
 // - a usage error is exit code 2, nothing on standard output, one line on
@@ -13,6 +13,11 @@
 // orna-switch-sim:
 // - an error comes with a reason; options it runs with build a switch and
 //   a line that answer requests, whatever faults they ask for.
+// ornactl:
+// - an error is one line of reason; a command line it accepts names a
+//   command (or asks for help), keeps every number in its documented range,
+//   gives --save, --yes and --list only to the commands they belong to, and
+//   parses the same way again.
 
 #include <fuzzer/FuzzedDataProvider.h>
 
@@ -24,6 +29,7 @@
 
 #include "fuzz/fuzz_check.h"
 #include "main_window/command_line.h"
+#include "ornactl/invocation.h"
 #include "simulator/multi_drop_line.h"
 #include "simulator/request_handler.h"
 #include "simulator/rtu_slave.h"
@@ -134,18 +140,67 @@ void SwitchSim(const std::vector<std::string>& args) {
   }
 }
 
+bool SameInvocation(const ctl::Invocation& a, const ctl::Invocation& b) {
+  return a.command == b.command && a.operands == b.operands && a.port == b.port &&
+         a.unit == b.unit && a.timeoutMs == b.timeoutMs && a.retries == b.retries &&
+         a.json == b.json && a.save == b.save && a.list == b.list && a.yes == b.yes &&
+         a.traceFile == b.traceFile && a.intervalMs == b.intervalMs && a.seconds == b.seconds &&
+         a.firstUnit == b.firstUnit && a.lastUnit == b.lastUnit;
+}
+
+void Ornactl(const std::vector<std::string>& args) {
+  using ctl::Command;
+  ctl::Invocation invocation;
+  std::string error;
+  if (!ctl::ParseInvocation(args, invocation, error)) {
+    FUZZ_CHECK(!error.empty(), "a usage error without a reason");
+    if (!HasLineBreak(args)) {
+      FUZZ_CHECK(error.find('\n') == std::string::npos, "a usage error took more than one line");
+    }
+    return;
+  }
+  if (invocation.help) {
+    FUZZ_CHECK(
+        !ctl::CommandUsage(invocation.command).empty() || invocation.command == Command::None,
+        "help for a command that has none");
+    return;
+  }
+  FUZZ_CHECK(invocation.command != Command::None, "a command line without a command ran");
+  FUZZ_CHECK(!invocation.unit || (*invocation.unit >= 1 && *invocation.unit <= 247),
+             "a unit outside 1..247");
+  FUZZ_CHECK(invocation.firstUnit >= 1 && invocation.firstUnit <= invocation.lastUnit &&
+                 invocation.lastUnit <= 247,
+             "a scan range outside 1..247");
+  FUZZ_CHECK(invocation.timeoutMs >= 1 && invocation.retries >= 0 && invocation.retries <= 20 &&
+                 invocation.intervalMs >= 100 && invocation.seconds >= 0,
+             "a number outside its range");
+  FUZZ_CHECK(!invocation.save || invocation.command == Command::Restore ||
+                 invocation.command == Command::Set,
+             "--save accepted by a command that cannot save");
+  FUZZ_CHECK(!invocation.yes || invocation.command == Command::FactoryDefaults ||
+                 invocation.command == Command::Signal,
+             "--yes accepted by a command that asks nothing");
+  FUZZ_CHECK(invocation.command != Command::FactoryDefaults || invocation.yes,
+             "factory-defaults accepted without --yes");
+  FUZZ_CHECK(!invocation.list || invocation.command == Command::Set,
+             "--list accepted by a command other than set");
+  ctl::Invocation again;
+  FUZZ_CHECK(ctl::ParseInvocation(args, again, error) && SameInvocation(invocation, again),
+             "the same command line parsed differently");
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   FuzzedDataProvider in(data, size);
-  const bool simulator = in.ConsumeBool();
+  const int program = in.ConsumeIntegralInRange(0, 2);
   std::vector<std::string> args;
   while (in.remaining_bytes() > 0 && args.size() < 24)
     args.push_back(in.ConsumeRandomLengthString(64));
-  if (simulator) {
-    SwitchSim(args);
-  } else {
-    Configurator(args);
+  switch (program) {
+    case 0: Configurator(args); break;
+    case 1: SwitchSim(args); break;
+    default: Ornactl(args); break;
   }
   return 0;
 }

@@ -278,9 +278,17 @@ def command_lines():
                          "--no-trailing-byte"],
         "sim_error": ["--port", "14:up", "--model", "12"],
     }
-    for programs, is_simulator in ((configurator, False), (simulator, True)):
+    ornactl = {
+        "ctl_set": ["-p", "/dev/ttyUSB0", "set", "switch", "port3.speed=100-full", "--save"],
+        "ctl_scan": ["--timeout", "20", "scan", "--units", "1-32", "--json"],
+        "ctl_signal": ["--unit", "5", "signal", "--seconds", "30", "--yes"],
+        "ctl_watch": ["watch", "--interval", "500"],
+        "ctl_factory": ["factory-defaults", "--yes"],
+        "ctl_error": ["restore", "--yes", "x.onc"],
+    }
+    for programs, program in ((configurator, 0), (simulator, 1), (ornactl, 2)):
         for name, args in programs.items():
-            seed = Seed().flag(is_simulator)
+            seed = Seed().u8(program)
             for arg in args:
                 seed.string(arg)
             yield name, seed.data()
