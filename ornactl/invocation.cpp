@@ -209,13 +209,6 @@ bool TakeTrace(OptionTarget& target, const std::string& value) {
   return false;
 }
 
-bool TakeUnit(OptionTarget& target, const std::string& value) {
-  int unit = 0;
-  if (!TakeNumber(target, kUnit, value, unit)) return false;
-  target.out.unit = unit;
-  return true;
-}
-
 bool TakeTimeout(OptionTarget& target, const std::string& value) {
   if (!TakeNumber(target, kTimeout, value, target.out.timeoutMs)) return false;
   target.out.timeoutGiven = true;
@@ -228,51 +221,45 @@ bool TakeUnits(OptionTarget& target, const std::string& value) {
   return false;
 }
 
+// A switch without a value.
+template <bool Invocation::*Flag>
+bool SetFlag(OptionTarget& target, const std::string& /*value*/) {
+  target.out.*Flag = true;
+  return true;
+}
+
+template <int Invocation::*Field, const NumberOption& Option>
+bool TakeNumberInto(OptionTarget& target, const std::string& value) {
+  return TakeNumber(target, Option, value, target.out.*Field);
+}
+
+bool TakeUnit(OptionTarget& target, const std::string& value) {
+  int unit = 0;
+  if (!TakeNumber(target, kUnit, value, unit)) return false;
+  target.out.unit = unit;
+  return true;
+}
+
 // The switches among these (--save, --list, --yes) are judged against the
 // command in this order.
+// clang-format off
 constexpr OptionInfo kOptions[] = {
-    {"--help", "-h", false, [](OptionTarget& t, const std::string&) { return t.out.help = true; }},
-    {"--json", nullptr, false,
-     [](OptionTarget& t, const std::string&) { return t.out.json = true; }},
-    {"--save",
-     nullptr,
-     false,
-     [](OptionTarget& t, const std::string&) { return t.out.save = true; },
-     {Command::Restore, Command::Set}},
-    {"--list",
-     nullptr,
-     false,
-     [](OptionTarget& t, const std::string&) { return t.out.list = true; },
-     {Command::Set}},
-    {"--port", "-p", true, TakePort},
-    {"--trace", nullptr, true, TakeTrace},
-    {"--unit", nullptr, true, TakeUnit},
-    {"--timeout", nullptr, true, TakeTimeout},
-    {"--interval",
-     nullptr,
-     true,
-     [](OptionTarget& t, const std::string& v) {
-       return TakeNumber(t, kInterval, v, t.out.intervalMs);
-     },
-     {Command::Watch}},
-    {"--seconds",
-     nullptr,
-     true,
-     [](OptionTarget& t, const std::string& v) {
-       return TakeNumber(t, kSeconds, v, t.out.seconds);
-     },
-     {Command::Signal}},
-    {"--yes",
-     nullptr,
-     false,
-     [](OptionTarget& t, const std::string&) { return t.out.yes = true; },
-     {Command::FactoryDefaults, Command::Signal}},
-    {"--units", nullptr, true, TakeUnits, {Command::Scan}},
-    {"--retries", nullptr, true,
-     [](OptionTarget& t, const std::string& v) {
-       return TakeNumber(t, kRetries, v, t.out.retries);
-     }},
+    // name        short    value  handler                                            belongs to
+    {"--help",     "-h",    false, SetFlag<&Invocation::help>},
+    {"--json",     nullptr, false, SetFlag<&Invocation::json>},
+    {"--save",     nullptr, false, SetFlag<&Invocation::save>,                         {Command::Restore, Command::Set}},
+    {"--list",     nullptr, false, SetFlag<&Invocation::list>,                         {Command::Set}},
+    {"--port",     "-p",    true,  TakePort},
+    {"--trace",    nullptr, true,  TakeTrace},
+    {"--unit",     nullptr, true,  TakeUnit},
+    {"--timeout",  nullptr, true,  TakeTimeout},
+    {"--interval", nullptr, true,  TakeNumberInto<&Invocation::intervalMs, kInterval>, {Command::Watch}},
+    {"--seconds",  nullptr, true,  TakeNumberInto<&Invocation::seconds, kSeconds>,     {Command::Signal}},
+    {"--yes",      nullptr, false, SetFlag<&Invocation::yes>,                          {Command::FactoryDefaults, Command::Signal}},
+    {"--units",    nullptr, true,  TakeUnits,                                          {Command::Scan}},
+    {"--retries",  nullptr, true,  TakeNumberInto<&Invocation::retries, kRetries>},
 };
+// clang-format on
 
 const OptionInfo* FindOption(std::string_view name) {
   for (const OptionInfo& option : kOptions) {
