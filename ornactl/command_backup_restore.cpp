@@ -31,6 +31,93 @@ int CountRegisters(const std::vector<RegisterBlock>& blocks) {
   return count;
 }
 
+// Every block of the file written, then read back. A write whose answer
+// was lost may have been carried out: from the first write on, the switch
+// may hold a mix of old and new settings, and the message says so.
+Outcome WriteAndReadBack(SwitchLine& line, const std::vector<RegisterBlock>& blocks,
+                         const std::string& path) {
+  for (std::size_t done = 0; done < blocks.size(); ++done) {
+    if (Outcome failed = line.WriteBlock(blocks[done].first, blocks[done].values)) {
+      failed->message = "the switch may now hold part of " + path +
+                        " and part of its old settings (" + std::to_string(done) + " of " +
+                        std::to_string(blocks.size()) + " blocks confirmed): " + failed->message;
+      return failed;
+    }
+  }
+  for (const RegisterBlock& block : blocks) {
+    if (Outcome failed = line.Read(block.first, static_cast<int>(block.values.size()))) {
+      failed->message = "all " + std::to_string(blocks.size()) + " blocks of " + path +
+                        " were written, but not read back: " + failed->message;
+      return failed;
+    }
+  }
+  return std::nullopt;
+}
+
+Outcome SaveSettings(SwitchLine& line) {
+  Outcome failed = line.WriteOne(kRegSaveNvm, kSaveCommand);
+  if (failed) {
+    failed->message = "the settings were written and read back, but not saved: " + failed->message;
+  }
+  return failed;
+}
+
+void MismatchesJson(JsonWriter& json, const std::vector<Mismatch>& mismatches) {
+  json.BeginArray("mismatches");
+  for (const Mismatch& mismatch : mismatches) {
+    json.BeginObject()
+        .Number("register", mismatch.reg)
+        .Number("written", mismatch.written)
+        .Number("read", mismatch.read);
+    json.BeginArray("settings");
+    for (const Mismatch::Change& change : mismatch.changes) {
+      json.BeginObject()
+          .String("name", change.name)
+          .String("written", change.written)
+          .String("read", change.read);
+      json.EndObject();
+    }
+    json.EndArray().EndObject();
+  }
+  json.EndArray();
+}
+
+// What a restore did, whether or not everything read back.
+struct Restored {
+  const std::string& path;
+  const std::vector<RegisterBlock>& blocks;
+  const std::vector<Mismatch>& mismatches;
+  bool saved;
+};
+
+void TellRestored(const CommandEnv& env, const SwitchLine& line, const Restored& restored) {
+  const SwitchImage& image = line.Image();
+  if (env.invocation.json) {
+    JsonWriter json;
+    json.BeginObject()
+        .String("file", restored.path)
+        .String("model", ModelName(image.ModelCode))
+        .Number("model_code", image.ModelCode)
+        .Number("unit", image.SlaveAddress)
+        .Number("registers_written", CountRegisters(restored.blocks));
+    MismatchesJson(json, restored.mismatches);
+    json.Bool("saved", restored.saved);
+    json.EndObject();
+    env.context.out << json.Text();
+    return;
+  }
+  for (const Mismatch& mismatch : restored.mismatches)
+    env.context.out << MismatchLine(mismatch) << "\n";
+  if (restored.mismatches.empty()) {
+    env.context.out << "restored " << restored.path << " into " << ModelName(image.ModelCode)
+                    << " at unit " << int{image.SlaveAddress} << " on " << line.Where() << ": "
+                    << CountRegisters(restored.blocks) << " registers written and read back; "
+                    << (restored.saved ? "saved to non-volatile memory"
+                                       : "not saved (--save saves)")
+                    << "\n";
+  }
+}
+
 }  // namespace
 
 int RunBackup(const CommandEnv& env) {
@@ -79,74 +166,17 @@ int RunRestore(const CommandEnv& env) {
   }
 
   const std::vector<RegisterBlock> blocks = BlocksToWrite(record);
-  for (std::size_t done = 0; done < blocks.size(); ++done) {
-    if (Outcome failed = line->WriteBlock(blocks[done].first, blocks[done].values)) {
-      // A write whose answer was lost may have been carried out: from the
-      // first write on, the switch may hold a mix of old and new settings.
-      failed->message = "the switch may now hold part of " + path +
-                        " and part of its old settings (" + std::to_string(done) + " of " +
-                        std::to_string(blocks.size()) + " blocks confirmed): " + failed->message;
-      return env.Report(*failed);
-    }
-  }
-  for (const RegisterBlock& block : blocks) {
-    if (Outcome failed = line->Read(block.first, static_cast<int>(block.values.size()))) {
-      failed->message = "all " + std::to_string(blocks.size()) + " blocks of " + path +
-                        " were written, but not read back: " + failed->message;
-      return env.Report(*failed);
-    }
-  }
+  if (Outcome failed = WriteAndReadBack(*line, blocks, path)) return env.Report(*failed);
   const std::vector<Mismatch> mismatches =
       CompareReadBack(image.ModelCode, blocks, line->Received());
 
   bool saved = false;
   if (mismatches.empty() && env.invocation.save) {
-    if (Outcome failed = line->WriteOne(kRegSaveNvm, kSaveCommand)) {
-      failed->message =
-          "the settings were written and read back, but not saved: " + failed->message;
-      return env.Report(*failed);
-    }
+    if (Outcome failed = SaveSettings(*line)) return env.Report(*failed);
     saved = true;
   }
 
-  if (env.invocation.json) {
-    JsonWriter json;
-    json.BeginObject()
-        .String("file", path)
-        .String("model", ModelName(image.ModelCode))
-        .Number("model_code", image.ModelCode)
-        .Number("unit", image.SlaveAddress)
-        .Number("registers_written", CountRegisters(blocks));
-    json.BeginArray("mismatches");
-    for (const Mismatch& mismatch : mismatches) {
-      json.BeginObject()
-          .Number("register", mismatch.reg)
-          .Number("written", mismatch.written)
-          .Number("read", mismatch.read);
-      json.BeginArray("settings");
-      for (const Mismatch::Change& change : mismatch.changes) {
-        json.BeginObject()
-            .String("name", change.name)
-            .String("written", change.written)
-            .String("read", change.read);
-        json.EndObject();
-      }
-      json.EndArray().EndObject();
-    }
-    json.EndArray();
-    json.Bool("saved", saved);
-    json.EndObject();
-    env.context.out << json.Text();
-  } else {
-    for (const Mismatch& mismatch : mismatches) env.context.out << MismatchLine(mismatch) << "\n";
-    if (mismatches.empty()) {
-      env.context.out << "restored " << path << " into " << ModelName(image.ModelCode)
-                      << " at unit " << int{image.SlaveAddress} << " on " << line->Where() << ": "
-                      << CountRegisters(blocks) << " registers written and read back; "
-                      << (saved ? "saved to non-volatile memory" : "not saved (--save saves)")
-                      << "\n";
-    }
-  }
+  TellRestored(env, *line, Restored{path, blocks, mismatches, saved});
   if (!mismatches.empty()) {
     const std::size_t n = mismatches.size();
     return env.Report({kExitDisagrees, std::to_string(n) +

@@ -41,6 +41,66 @@ std::string ModelCell(const Found& found) {
          std::to_string(found.modelCode) + ")";
 }
 
+std::string FirmwareCell(const Found& found) {
+  if (!found.orna) return "-";
+  return std::string(FirmwareVersionText(found.firmwareCode)) + " (firmware code " +
+         std::to_string(found.firmwareCode) + ")";
+}
+
+// Silence is the usual answer here, so it is not asked twice; a garbled
+// reply (someone is there) is asked again up to --retries times.
+void SetScanTiming(SwitchLine& line, const Invocation& invocation) {
+  TransactionOptions& transaction = line.Transaction();
+  transaction.retries = 0;
+  if (!invocation.timeoutGiven) {
+    transaction.replyAllowanceMs = std::max(
+        0, kReplyTickMs - LineTimeMs(kIdentificationRequestBytes + kIdentificationReplyBytes,
+                                     transaction.baudRate));
+  }
+}
+
+Outcome AskUnit(SwitchLine& line, int unit, int retries, const StopRequest& stop) {
+  line.SetUnit(unit);
+  Outcome failed = line.Identify();
+  for (int again = 0; failed && failed->exitCode == kExitNoAnswer && line.HeardBytes() &&
+                      again < retries && !stop.Raised();
+       ++again) {
+    failed = line.Identify();
+  }
+  return failed;
+}
+
+void ScanJson(const CommandEnv& env, const SwitchLine& line, const std::vector<Found>& found,
+              bool complete) {
+  const Invocation& invocation = env.invocation;
+  JsonWriter json;
+  json.BeginObject().String("port", line.Where());
+  json.Number("first_unit", invocation.firstUnit).Number("last_unit", invocation.lastUnit);
+  json.Bool("complete", complete);
+  json.BeginArray("units");
+  for (const Found& entry : found) {
+    json.BeginObject().Number("unit", entry.unit).Bool("orna", entry.orna);
+    const std::string_view name = settings::ModelName(entry.modelCode);
+    if (entry.orna && !name.empty()) {
+      json.String("model", name);
+    } else {
+      json.Null("model");
+    }
+    json.OptionalNumber("model_code",
+                        entry.orna ? std::optional<long long>(entry.modelCode) : std::nullopt);
+    if (entry.orna) {
+      json.String("firmware", FirmwareVersionText(entry.firmwareCode));
+    } else {
+      json.Null("firmware");
+    }
+    json.OptionalNumber("firmware_code",
+                        entry.orna ? std::optional<long long>(entry.firmwareCode) : std::nullopt);
+    json.EndObject();
+  }
+  json.EndArray().EndObject();
+  env.context.out << json.Text();
+}
+
 }  // namespace
 
 int RunScan(const CommandEnv& env) {
@@ -51,25 +111,11 @@ int RunScan(const CommandEnv& env) {
 
   auto line = env.MakeLine();
   if (Outcome failed = line->Open()) return env.Report(*failed);
-  // Silence is the usual answer here, so it is not asked twice; a garbled
-  // reply (someone is there) is asked again up to --retries times.
-  TransactionOptions& transaction = line->Transaction();
-  transaction.retries = 0;
-  if (!invocation.timeoutGiven) {
-    transaction.replyAllowanceMs = std::max(
-        0, kReplyTickMs - LineTimeMs(kIdentificationRequestBytes + kIdentificationReplyBytes,
-                                     transaction.baudRate));
-  }
+  SetScanTiming(*line, invocation);
 
   std::vector<Found> found;
   for (int unit = invocation.firstUnit; unit <= invocation.lastUnit && !stop.Raised(); ++unit) {
-    line->SetUnit(unit);
-    Outcome failed = line->Identify();
-    for (int again = 0; failed && failed->exitCode == kExitNoAnswer && line->HeardBytes() &&
-                        again < invocation.retries && !stop.Raised();
-         ++again) {
-      failed = line->Identify();
-    }
+    const Outcome failed = AskUnit(*line, unit, invocation.retries, stop);
     if (failed && line->DeviceGone()) return env.Report(*failed);
     Found entry{unit, !failed, line->Image().ModelCode, line->Image().FirmwareCode};
     if (failed && failed->exitCode == kExitNoAnswer) {
@@ -84,43 +130,12 @@ int RunScan(const CommandEnv& env) {
     if (!invocation.json) {
       // Each row as it is found: a scan of a long line takes a while.
       if (found.size() == 1) env.context.out << Row("UNIT", "MODEL", "FIRMWARE");
-      env.context.out << Row(std::to_string(unit), ModelCell(entry),
-                             entry.orna
-                                 ? std::string(FirmwareVersionText(entry.firmwareCode)) +
-                                       " (firmware code " + std::to_string(entry.firmwareCode) + ")"
-                                 : "-")
+      env.context.out << Row(std::to_string(unit), ModelCell(entry), FirmwareCell(entry))
                       << std::flush;
     }
   }
 
-  if (invocation.json) {
-    JsonWriter json;
-    json.BeginObject().String("port", line->Where());
-    json.Number("first_unit", invocation.firstUnit).Number("last_unit", invocation.lastUnit);
-    json.Bool("complete", !stop.Raised());
-    json.BeginArray("units");
-    for (const Found& entry : found) {
-      json.BeginObject().Number("unit", entry.unit).Bool("orna", entry.orna);
-      const std::string_view name = settings::ModelName(entry.modelCode);
-      if (entry.orna && !name.empty()) {
-        json.String("model", name);
-      } else {
-        json.Null("model");
-      }
-      json.OptionalNumber("model_code",
-                          entry.orna ? std::optional<long long>(entry.modelCode) : std::nullopt);
-      if (entry.orna) {
-        json.String("firmware", FirmwareVersionText(entry.firmwareCode));
-      } else {
-        json.Null("firmware");
-      }
-      json.OptionalNumber("firmware_code",
-                          entry.orna ? std::optional<long long>(entry.firmwareCode) : std::nullopt);
-      json.EndObject();
-    }
-    json.EndArray().EndObject();
-    env.context.out << json.Text();
-  }
+  if (invocation.json) ScanJson(env, *line, found, !stop.Raised());
   if (stop.Raised()) return StoppedExitCode(stop);
   if (found.empty()) {
     return env.Report(Failure{

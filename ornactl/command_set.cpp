@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <optional>
 #include <span>
 #include <string>
 
@@ -133,6 +134,71 @@ std::string WritesDone(const std::vector<DialogWrite>& writes, std::size_t done)
   return text + "; not saved";
 }
 
+// Each dialog's write in turn; the exit code once a stop or a failure ends
+// them, nothing once all were acknowledged.
+std::optional<int> SendWrites(const CommandEnv& env, SwitchLine& line,
+                              const std::vector<DialogWrite>& writes) {
+  for (std::size_t i = 0; i < writes.size(); ++i) {
+    if (const int signal = env.StopSignal()) return env.ReportStop(signal, WritesDone(writes, i));
+    const DialogWrite& write = writes[i];
+    Outcome failed = write.first == kRegSlaveAddress
+                         ? line.MoveTo(static_cast<std::uint8_t>(write.values[0]))
+                     : write.function == 16 ? line.WriteBlock(write.first, write.values)
+                                            : line.WriteOne(write.first, write.values[0]);
+    if (failed) {
+      failed->message += " (" + WritesDone(writes, i) + ")";
+      return env.Report(*failed);
+    }
+  }
+  return std::nullopt;
+}
+
+// The proof: what was written reads back, at the address the switch now
+// has. The exit code when it does not.
+std::optional<int> ReadBackWrites(const CommandEnv& env, SwitchLine& line, int modelCode,
+                                  const std::vector<DialogWrite>& writes) {
+  const std::vector<RegisterBlock> blocks = BlocksOf(writes);
+  for (const RegisterBlock& block : blocks) {
+    if (Outcome failed = line.Read(block.first, static_cast<int>(block.values.size())))
+      return env.Report(*failed);
+  }
+  if (blocks.size() < writes.size()) {
+    if (Outcome failed = line.Read(kRegIdentLetters12, kIdentificationCount))
+      return env.Report(*failed);
+  }
+  const std::vector<Mismatch> mismatches = CompareReadBack(modelCode, blocks, line.Received());
+  if (mismatches.empty()) return std::nullopt;
+  for (const Mismatch& mismatch : mismatches) env.context.out << MismatchLine(mismatch) << "\n";
+  const std::size_t n = mismatches.size();
+  return env.Report({kExitDisagrees, std::to_string(n) +
+                                         (n == 1 ? " register reads" : " registers read") +
+                                         " back differently from what was written; not saved"});
+}
+
+// --save, once the writes read back; the exit code when it is not done.
+std::optional<int> SaveWrites(const CommandEnv& env, SwitchLine& line, std::size_t writes) {
+  if (const int signal = env.StopSignal()) {
+    return env.ReportStop(
+        signal, "writing and reading back " + std::to_string(writes) + " writes; not saved");
+  }
+  if (Outcome failed = line.WriteOne(kRegSaveNvm, kSaveCommand)) {
+    failed->message = "the settings were written and read back, but not saved: " + failed->message;
+    return env.Report(*failed);
+  }
+  return std::nullopt;
+}
+
+std::string SwitchSummary(int modelCode, const SwitchLine& line, std::size_t writes, bool saved) {
+  const std::string at = std::string(settings::ModelName(modelCode)) + " at unit " +
+                         std::to_string(line.Image().SlaveAddress) + " on " + line.Where();
+  std::string summary = writes == 0
+                            ? "no change; nothing written to the " + at
+                            : std::to_string(writes) + (writes == 1 ? " write" : " writes") +
+                                  " to the " + at + ", read back";
+  summary += saved ? "; saved to non-volatile memory" : "; not saved (--save saves)";
+  return summary;
+}
+
 int SetSwitch(const CommandEnv& env, std::span<const std::string> args) {
   auto line = env.MakeLine();
   if (Outcome failed = env.Connect(*line, true)) return env.Report(*failed);
@@ -149,60 +215,12 @@ int SetSwitch(const CommandEnv& env, std::span<const std::string> args) {
   if (auto refusal = DialogRefusal(modelCode, writes))
     return env.Report({kExitUsage, *refusal + "; nothing written"});
 
-  for (std::size_t i = 0; i < writes.size(); ++i) {
-    if (const int signal = env.StopSignal()) return env.ReportStop(signal, WritesDone(writes, i));
-    const DialogWrite& write = writes[i];
-    Outcome failed = write.first == kRegSlaveAddress
-                         ? line->MoveTo(static_cast<std::uint8_t>(write.values[0]))
-                     : write.function == 16 ? line->WriteBlock(write.first, write.values)
-                                            : line->WriteOne(write.first, write.values[0]);
-    if (failed) {
-      failed->message += " (" + WritesDone(writes, i) + ")";
-      return env.Report(*failed);
-    }
-  }
-
-  // The proof: what was written reads back, at the address the switch now has.
-  const std::vector<RegisterBlock> blocks = BlocksOf(writes);
-  for (const RegisterBlock& block : blocks) {
-    if (Outcome failed = line->Read(block.first, static_cast<int>(block.values.size())))
-      return env.Report(*failed);
-  }
-  if (blocks.size() < writes.size()) {
-    if (Outcome failed = line->Read(kRegIdentLetters12, kIdentificationCount))
-      return env.Report(*failed);
-  }
-  const std::vector<Mismatch> mismatches = CompareReadBack(modelCode, blocks, line->Received());
-  if (!mismatches.empty()) {
-    for (const Mismatch& mismatch : mismatches) env.context.out << MismatchLine(mismatch) << "\n";
-    const std::size_t n = mismatches.size();
-    return env.Report({kExitDisagrees, std::to_string(n) +
-                                           (n == 1 ? " register reads" : " registers read") +
-                                           " back differently from what was written; not saved"});
-  }
-
-  bool saved = false;
-  if (env.invocation.save) {
-    if (const int signal = env.StopSignal()) {
-      return env.ReportStop(signal, "writing and reading back " + std::to_string(writes.size()) +
-                                        " writes; not saved");
-    }
-    if (Outcome failed = line->WriteOne(kRegSaveNvm, kSaveCommand)) {
-      failed->message =
-          "the settings were written and read back, but not saved: " + failed->message;
-      return env.Report(*failed);
-    }
-    saved = true;
-  }
-  const std::string at = std::string(settings::ModelName(modelCode)) + " at unit " +
-                         std::to_string(line->Image().SlaveAddress) + " on " + line->Where();
-  std::string summary = writes.empty() ? "no change; nothing written to the " + at
-                                       : std::to_string(writes.size()) +
-                                             (writes.size() == 1 ? " write" : " writes") +
-                                             " to the " + at + ", read back";
-  summary += saved ? "; saved to non-volatile memory" : "; not saved (--save saves)";
+  if (const auto ended = SendWrites(env, *line, writes)) return *ended;
+  if (const auto ended = ReadBackWrites(env, *line, modelCode, writes)) return *ended;
+  const bool save = env.invocation.save;
+  if (const auto ended = save ? SaveWrites(env, *line, writes.size()) : std::nullopt) return *ended;
   Tell(env, std::string(kSwitchTarget), modelCode, ChangesOf(*assignments, before, after),
-       static_cast<int>(writes.size()), saved, summary);
+       static_cast<int>(writes.size()), save, SwitchSummary(modelCode, *line, writes.size(), save));
   return kExitDone;
 }
 

@@ -100,58 +100,73 @@ Outcome Confirm(const CommandEnv& env) {
   return Failure{kExitDisagrees, "not confirmed; the switch was not put into offline mode"};
 }
 
-}  // namespace
-
-int RunSignal(const CommandEnv& env) {
-  StopRequest none;
-  StopRequest& stop = env.context.stop != nullptr ? *env.context.stop : none;
-  const StopRequest::Listening listening(&stop);
-  LineClock& clock = env.context.clock;
-
-  auto line = env.MakeLine();
-  if (Outcome failed = env.Connect(*line, true)) return env.Report(*failed);
-  if (Outcome failed = Confirm(env)) return env.Report(*failed);
-  if (stop.Raised()) return StoppedExitCode(stop);
-
-  // From the offline-mode write on, whatever ends the measuring ends here
-  // with the switch told to resume normal operation. A write whose
-  // acknowledgement was lost may still have reached the switch.
-  Outcome failed = line->WriteOne(kRegOfflineMode, kOffline);
-  if (!failed && stop.Sleep(clock, kSettleMs)) {
-    const int ports = FindSwitchModel(line->Image().ModelCode)->portCount;
-    const std::int64_t until = clock.NowMs() + std::int64_t{env.invocation.seconds} * 1000;
-    for (bool first = true; !stop.Raised(); first = false) {
-      const std::int64_t started = clock.NowMs();
-      if (!first && started >= until) break;
-      failed = line->Read(kRegPortStatusFirst, ports);
-      if (failed) break;
-      if (env.invocation.json) {
-        JsonWriter json;
-        json.BeginObject();
-        ModelJson(json, line->Image());
-        SignalJson(json, line->Image());
-        json.EndObject();
-        env.context.out << json.Text();
-      } else {
-        if (!first) env.context.out << (env.context.outIsTerminal ? "\x1b[H\x1b[J" : "\n");
-        env.context.out << SignalText(line->Image(), line->Where());
-      }
-      env.context.out.flush();
-      if (env.invocation.seconds == 0) break;
-      const std::int64_t next = std::min(started + kReadingEveryMs, until);
-      if (next > clock.NowMs() && !stop.Sleep(clock, static_cast<int>(next - clock.NowMs()))) break;
-    }
+// One reading on the output: a JSON line, or the table (in place on a
+// terminal).
+void ShowReading(const CommandEnv& env, const SwitchLine& line, bool first) {
+  if (env.invocation.json) {
+    JsonWriter json;
+    json.BeginObject();
+    ModelJson(json, line.Image());
+    SignalJson(json, line.Image());
+    json.EndObject();
+    env.context.out << json.Text();
+  } else {
+    if (!first) env.context.out << (env.context.outIsTerminal ? "\x1b[H\x1b[J" : "\n");
+    env.context.out << SignalText(line.Image(), line.Where());
   }
+  env.context.out.flush();
+}
 
-  // Normal operation again; a stop asked for meanwhile waits for this.
-  line->Transaction().retries = std::max(line->Transaction().retries, kRestoreRetries);
-  if (Outcome restore = line->WriteOne(kRegOfflineMode, kNormalOperation)) {
+// The readings, with the switch already offline: one, or one every 750 ms
+// for --seconds, until a stop or a failed read.
+Outcome Measure(const CommandEnv& env, SwitchLine& line, StopRequest& stop) {
+  LineClock& clock = env.context.clock;
+  const int ports = FindSwitchModel(line.Image().ModelCode)->portCount;
+  const std::int64_t until = clock.NowMs() + std::int64_t{env.invocation.seconds} * 1000;
+  for (bool first = true; !stop.Raised(); first = false) {
+    const std::int64_t started = clock.NowMs();
+    if (!first && started >= until) break;
+    if (Outcome failed = line.Read(kRegPortStatusFirst, ports)) return failed;
+    ShowReading(env, line, first);
+    if (env.invocation.seconds == 0) break;
+    const std::int64_t next = std::min(started + kReadingEveryMs, until);
+    if (next > clock.NowMs() && !stop.Sleep(clock, static_cast<int>(next - clock.NowMs()))) break;
+  }
+  return std::nullopt;
+}
+
+// Normal operation again, whatever ended the measuring (`failed`); a stop
+// asked for meanwhile waits for this.
+int BackOnline(const CommandEnv& env, SwitchLine& line, const StopRequest& stop,
+               const Outcome& failed) {
+  line.Transaction().retries = std::max(line.Transaction().retries, kRestoreRetries);
+  if (Outcome restore = line.WriteOne(kRegOfflineMode, kNormalOperation)) {
     if (failed) env.Report(*failed);
     return env.Report(
         Failure{restore->exitCode, std::string(kStillOffline) + " (" + restore->message + ")"});
   }
   if (failed) return env.Report(*failed);
   return stop.Raised() ? StoppedExitCode(stop) : kExitDone;
+}
+
+}  // namespace
+
+int RunSignal(const CommandEnv& env) {
+  StopRequest none;
+  StopRequest& stop = env.context.stop != nullptr ? *env.context.stop : none;
+  const StopRequest::Listening listening(&stop);
+
+  auto line = env.MakeLine();
+  if (Outcome failed = env.Connect(*line, true)) return env.Report(*failed);
+  if (Outcome failed = Confirm(env)) return env.Report(*failed);
+  if (stop.Raised()) return StoppedExitCode(stop);
+
+  // From the offline-mode write on, whatever ends the measuring ends in
+  // BackOnline. A write whose acknowledgement was lost may still have
+  // reached the switch.
+  Outcome failed = line->WriteOne(kRegOfflineMode, kOffline);
+  if (!failed && stop.Sleep(env.context.clock, kSettleMs)) failed = Measure(env, *line, stop);
+  return BackOnline(env, *line, stop, failed);
 }
 
 }  // namespace orna::ctl

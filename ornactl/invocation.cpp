@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <iterator>
 #include <optional>
 #include <string_view>
 
@@ -152,12 +153,6 @@ bool ParseUnitRange(std::string_view text, int& first, int& last) {
   return true;
 }
 
-// An option given on the command line that belongs to one command.
-struct CommandOption {
-  const char* name;
-  Command command;
-};
-
 bool CheckSetOperands(const Invocation& in, std::string& error) {
   if (in.list) {
     if (in.operands.size() == 1 && !in.save) return true;
@@ -169,6 +164,268 @@ bool CheckSetOperands(const Invocation& in, std::string& error) {
               ? "set expects: set TARGET NAME=VALUE... (TARGET a .onc file or 'switch')"
               : "set " + in.operands[0] + " needs at least one NAME=VALUE";
   return false;
+}
+
+// What an option's handler works on: `name` is the option as typed
+// ("-p" or "--port"), without any "=value".
+struct OptionTarget {
+  Invocation& out;
+  std::string& error;
+  const std::string& name;
+};
+
+// Stores an option's value (empty for a switch without one); false with
+// the reason in `error` for a value it does not take.
+using OptionHandler = bool (*)(OptionTarget& target, const std::string& value);
+
+struct OptionInfo {
+  const char* name;       // the long name, as messages give it
+  const char* shortName;  // or nullptr
+  bool takesValue;
+  OptionHandler handle;
+  // The commands it belongs to; Command::None for a global option.
+  Command owners[2] = {Command::None, Command::None};
+};
+
+bool TakeNumber(OptionTarget& target, const NumberOption& option, const std::string& value,
+                int& into) {
+  if (ParseNumber(value, option.low, option.high, into)) return true;
+  target.error = std::string(option.name) + " takes a number from " + std::to_string(option.low) +
+                 " to " + std::to_string(option.high) + option.unit + ", not '" + value + "'";
+  return false;
+}
+
+bool TakePort(OptionTarget& target, const std::string& value) {
+  target.out.port = value;
+  if (!value.empty()) return true;
+  target.error = target.name + " needs a port: COM1 to COM4 or a device path";
+  return false;
+}
+
+bool TakeTrace(OptionTarget& target, const std::string& value) {
+  target.out.traceFile = value;
+  if (!value.empty()) return true;
+  target.error = "--trace needs a file name, or - for standard error";
+  return false;
+}
+
+bool TakeTimeout(OptionTarget& target, const std::string& value) {
+  if (!TakeNumber(target, kTimeout, value, target.out.timeoutMs)) return false;
+  target.out.timeoutGiven = true;
+  return true;
+}
+
+bool TakeUnits(OptionTarget& target, const std::string& value) {
+  if (ParseUnitRange(value, target.out.firstUnit, target.out.lastUnit)) return true;
+  target.error = "--units takes a unit or a range FIRST-LAST within 1 to 247, not '" + value + "'";
+  return false;
+}
+
+// A switch without a value.
+template <bool Invocation::*Flag>
+bool SetFlag(OptionTarget& target, const std::string& /*value*/) {
+  target.out.*Flag = true;
+  return true;
+}
+
+template <int Invocation::*Field, const NumberOption& Option>
+bool TakeNumberInto(OptionTarget& target, const std::string& value) {
+  return TakeNumber(target, Option, value, target.out.*Field);
+}
+
+bool TakeUnit(OptionTarget& target, const std::string& value) {
+  int unit = 0;
+  if (!TakeNumber(target, kUnit, value, unit)) return false;
+  target.out.unit = unit;
+  return true;
+}
+
+// The switches among these (--save, --list, --yes) are judged against the
+// command in this order.
+// clang-format off
+constexpr OptionInfo kOptions[] = {
+    // name        short    value  handler                                            belongs to
+    {"--help",     "-h",    false, SetFlag<&Invocation::help>},
+    {"--json",     nullptr, false, SetFlag<&Invocation::json>},
+    {"--save",     nullptr, false, SetFlag<&Invocation::save>,                         {Command::Restore, Command::Set}},
+    {"--list",     nullptr, false, SetFlag<&Invocation::list>,                         {Command::Set}},
+    {"--port",     "-p",    true,  TakePort},
+    {"--trace",    nullptr, true,  TakeTrace},
+    {"--unit",     nullptr, true,  TakeUnit},
+    {"--timeout",  nullptr, true,  TakeTimeout},
+    {"--interval", nullptr, true,  TakeNumberInto<&Invocation::intervalMs, kInterval>, {Command::Watch}},
+    {"--seconds",  nullptr, true,  TakeNumberInto<&Invocation::seconds, kSeconds>,     {Command::Signal}},
+    {"--yes",      nullptr, false, SetFlag<&Invocation::yes>,                          {Command::FactoryDefaults, Command::Signal}},
+    {"--units",    nullptr, true,  TakeUnits,                                          {Command::Scan}},
+    {"--retries",  nullptr, true,  TakeNumberInto<&Invocation::retries, kRetries>},
+};
+// clang-format on
+
+const OptionInfo* FindOption(std::string_view name) {
+  for (const OptionInfo& option : kOptions) {
+    if (name == option.name || (option.shortName != nullptr && name == option.shortName))
+      return &option;
+  }
+  return nullptr;
+}
+
+bool IsGlobal(const OptionInfo& option) { return option.owners[0] == Command::None; }
+
+bool BelongsTo(const OptionInfo& option, Command command) {
+  return std::find(std::begin(option.owners), std::end(option.owners), command) !=
+         std::end(option.owners);
+}
+
+// "--save belongs to restore and set".
+std::string NotHere(const OptionInfo& option) {
+  std::string text = std::string(option.name) + " belongs to " + CommandName(option.owners[0]);
+  if (option.owners[1] != Command::None)
+    text += std::string(" and ") + CommandName(option.owners[1]);
+  return text;
+}
+
+// Reads the arguments in order: options, the command, its operands.
+class ArgumentReader {
+ public:
+  ArgumentReader(const std::vector<std::string>& args, Invocation& out, std::string& error)
+      : args_(args), out_(out), error_(error) {}
+
+  bool ReadAll() {
+    bool optionsEnded = false;
+    for (next_ = 0; next_ < args_.size();) {
+      const std::string& arg = args_[next_++];
+      if (optionsEnded || arg.size() <= 1 || arg[0] != '-') {
+        if (!ReadWord(arg)) return false;
+      } else if (arg == "--") {
+        optionsEnded = true;
+      } else if (!ReadOption(arg)) {
+        return false;
+      }
+    }
+    return true;
+  }
+
+  // The options given that belong to some command, in the order given.
+  const std::vector<const OptionInfo*>& CommandOptions() const { return commandOptions_; }
+
+ private:
+  bool ReadWord(const std::string& arg) {
+    if (out_.command != Command::None) {
+      out_.operands.push_back(arg);
+      return true;
+    }
+    const CommandInfo* info = FindCommand(arg);
+    if (info == nullptr) {
+      error_ = "unknown command '" + arg + "'";
+      return false;
+    }
+    out_.command = info->command;
+    return true;
+  }
+
+  // "--name=value" or "--name value" (and "-p value").
+  bool ReadOption(const std::string& arg) {
+    std::string name = arg;
+    std::optional<std::string> inlineValue;
+    if (const auto equals = arg.find('='); arg.rfind("--", 0) == 0 && equals != std::string::npos) {
+      name = arg.substr(0, equals);
+      inlineValue = arg.substr(equals + 1);
+    }
+    const OptionInfo* option = FindOption(name);
+    if (option == nullptr) {
+      error_ = "unknown option '" + arg + "'";
+      return false;
+    }
+    std::string value;
+    if (!TakeValue(*option, name, inlineValue, value)) return false;
+    OptionTarget target{out_, error_, name};
+    if (!option->handle(target, value)) return false;
+    if (!IsGlobal(*option)) commandOptions_.push_back(option);
+    return true;
+  }
+
+  bool TakeValue(const OptionInfo& option, const std::string& name,
+                 const std::optional<std::string>& inlineValue, std::string& value) {
+    if (!option.takesValue) {
+      if (!inlineValue) return true;
+      error_ = name + " takes no value";
+      return false;
+    }
+    if (inlineValue) {
+      value = *inlineValue;
+      return true;
+    }
+    if (next_ >= args_.size()) {
+      error_ = name + " needs a value";
+      return false;
+    }
+    value = args_[next_++];
+    return true;
+  }
+
+  const std::vector<std::string>& args_;
+  Invocation& out_;
+  std::string& error_;
+  std::size_t next_ = 0;
+  std::vector<const OptionInfo*> commandOptions_;
+};
+
+bool CheckOperandCount(const Invocation& out, std::string& error) {
+  const CommandInfo& info = *InfoOf(out.command);
+  if (info.operands == kOneOrMore) return CheckSetOperands(out, error);
+  if (static_cast<int>(out.operands.size()) == info.operands) return true;
+  error = info.operands == 0
+              ? std::string(info.name) + " takes no arguments, not '" + out.operands.front() + "'"
+              : std::string(info.name) + " expects: " + info.synopsis;
+  return false;
+}
+
+// A switch (--save, --list, --yes) given to a command it does not belong
+// to is named before the command's own operands are judged.
+bool CheckSwitchOwners(const ArgumentReader& reader, Command command, std::string& error) {
+  for (const OptionInfo& option : kOptions) {
+    if (option.takesValue || IsGlobal(option) || BelongsTo(option, command)) continue;
+    const auto& given = reader.CommandOptions();
+    if (std::find(given.begin(), given.end(), &option) == given.end()) continue;
+    error = NotHere(option);
+    return false;
+  }
+  return true;
+}
+
+// An option with a value given to a command it does not belong to, the
+// first one given.
+bool CheckValueOwners(const ArgumentReader& reader, Command command, std::string& error) {
+  for (const OptionInfo* option : reader.CommandOptions()) {
+    if (!option->takesValue || BelongsTo(*option, command)) continue;
+    error = NotHere(*option);
+    return false;
+  }
+  return true;
+}
+
+bool CheckCommandOperands(const Invocation& out, std::string& error) {
+  if (out.command == Command::FactoryDefaults && !out.yes) {
+    error = "factory-defaults replaces every setting of the switch; add --yes to do it";
+    return false;
+  }
+  if (out.command == Command::Monitoring && out.operands[0] != "on" && out.operands[0] != "off") {
+    error = "monitoring takes on or off, not '" + out.operands[0] + "'";
+    return false;
+  }
+  return true;
+}
+
+bool CheckUnitsAndFile(const Invocation& out, std::string& error) {
+  if (out.command == Command::Scan && out.unit) {
+    error = "scan asks every unit in turn; give the units with --units, not --unit";
+    return false;
+  }
+  if (out.command == Command::Backup && !out.operands[0].ends_with(".onc")) {
+    error = "the backup file's name must end in .onc, not '" + out.operands[0] + "'";
+    return false;
+  }
+  return true;
 }
 
 }  // namespace
@@ -191,168 +448,16 @@ const char* CommandName(Command command) {
 }
 
 bool ParseInvocation(const std::vector<std::string>& args, Invocation& out, std::string& error) {
-  bool optionsEnded = false;
-  std::vector<CommandOption> commandOptions;
-  for (std::size_t i = 0; i < args.size(); ++i) {
-    const std::string& arg = args[i];
-    if (!optionsEnded && arg.size() > 1 && arg[0] == '-') {
-      if (arg == "--") {
-        optionsEnded = true;
-        continue;
-      }
-      // "--name=value" or "--name value" (and "-p value").
-      std::string name = arg;
-      std::optional<std::string> inlineValue;
-      if (const auto equals = arg.find('=');
-          arg.rfind("--", 0) == 0 && equals != std::string::npos) {
-        name = arg.substr(0, equals);
-        inlineValue = arg.substr(equals + 1);
-      }
-      auto takeValue = [&](std::string& value) {
-        if (inlineValue) {
-          value = *inlineValue;
-          return true;
-        }
-        if (i + 1 >= args.size()) {
-          error = name + " needs a value";
-          return false;
-        }
-        value = args[++i];
-        return true;
-      };
-      auto takeNumber = [&](const NumberOption& option, int& target) {
-        std::string value;
-        if (!takeValue(value)) return false;
-        if (!ParseNumber(value, option.low, option.high, target)) {
-          error = std::string(option.name) + " takes a number from " + std::to_string(option.low) +
-                  " to " + std::to_string(option.high) + option.unit + ", not '" + value + "'";
-          return false;
-        }
-        return true;
-      };
-      auto noValue = [&]() {
-        if (!inlineValue) return true;
-        error = name + " takes no value";
-        return false;
-      };
-
-      if (name == "-h" || name == "--help") {
-        if (!noValue()) return false;
-        out.help = true;
-      } else if (name == "--json") {
-        if (!noValue()) return false;
-        out.json = true;
-      } else if (name == "--save") {
-        if (!noValue()) return false;
-        out.save = true;
-      } else if (name == "--list") {
-        if (!noValue()) return false;
-        out.list = true;
-      } else if (name == "-p" || name == "--port") {
-        if (!takeValue(out.port)) return false;
-        if (out.port.empty()) {
-          error = name + " needs a port: COM1 to COM4 or a device path";
-          return false;
-        }
-      } else if (name == "--trace") {
-        if (!takeValue(out.traceFile)) return false;
-        if (out.traceFile.empty()) {
-          error = "--trace needs a file name, or - for standard error";
-          return false;
-        }
-      } else if (name == "--unit") {
-        int unit = 0;
-        if (!takeNumber(kUnit, unit)) return false;
-        out.unit = unit;
-      } else if (name == "--timeout") {
-        if (!takeNumber(kTimeout, out.timeoutMs)) return false;
-        out.timeoutGiven = true;
-      } else if (name == "--interval") {
-        if (!takeNumber(kInterval, out.intervalMs)) return false;
-        commandOptions.push_back({"--interval", Command::Watch});
-      } else if (name == "--seconds") {
-        if (!takeNumber(kSeconds, out.seconds)) return false;
-        commandOptions.push_back({"--seconds", Command::Signal});
-      } else if (name == "--yes") {
-        if (!noValue()) return false;
-        out.yes = true;
-      } else if (name == "--units") {
-        std::string value;
-        if (!takeValue(value)) return false;
-        if (!ParseUnitRange(value, out.firstUnit, out.lastUnit)) {
-          error = "--units takes a unit or a range FIRST-LAST within 1 to 247, not '" + value + "'";
-          return false;
-        }
-        commandOptions.push_back({"--units", Command::Scan});
-      } else if (name == "--retries") {
-        if (!takeNumber(kRetries, out.retries)) return false;
-      } else {
-        error = "unknown option '" + arg + "'";
-        return false;
-      }
-      continue;
-    }
-    if (out.command == Command::None) {
-      const CommandInfo* info = FindCommand(arg);
-      if (info == nullptr) {
-        error = "unknown command '" + arg + "'";
-        return false;
-      }
-      out.command = info->command;
-    } else {
-      out.operands.push_back(arg);
-    }
-  }
-
+  ArgumentReader reader(args, out, error);
+  if (!reader.ReadAll()) return false;
   if (out.help) return true;
   if (out.command == Command::None) {
     error = "no command given";
     return false;
   }
-  const CommandInfo& info = *InfoOf(out.command);
-  if (info.operands == kOneOrMore) {
-    if (!CheckSetOperands(out, error)) return false;
-  } else if (static_cast<int>(out.operands.size()) != info.operands) {
-    error = info.operands == 0
-                ? std::string(info.name) + " takes no arguments, not '" + out.operands.front() + "'"
-                : std::string(info.name) + " expects: " + info.synopsis;
-    return false;
-  }
-  if (out.save && out.command != Command::Restore && out.command != Command::Set) {
-    error = "--save belongs to restore and set";
-    return false;
-  }
-  if (out.list && out.command != Command::Set) {
-    error = "--list belongs to set";
-    return false;
-  }
-  if (out.yes && out.command != Command::FactoryDefaults && out.command != Command::Signal) {
-    error = "--yes belongs to factory-defaults and signal";
-    return false;
-  }
-  if (out.command == Command::FactoryDefaults && !out.yes) {
-    error = "factory-defaults replaces every setting of the switch; add --yes to do it";
-    return false;
-  }
-  if (out.command == Command::Monitoring && out.operands[0] != "on" && out.operands[0] != "off") {
-    error = "monitoring takes on or off, not '" + out.operands[0] + "'";
-    return false;
-  }
-  for (const CommandOption& option : commandOptions) {
-    if (option.command != out.command) {
-      error = std::string(option.name) + " belongs to " + CommandName(option.command);
-      return false;
-    }
-  }
-  if (out.command == Command::Scan && out.unit) {
-    error = "scan asks every unit in turn; give the units with --units, not --unit";
-    return false;
-  }
-  if (out.command == Command::Backup && !out.operands[0].ends_with(".onc")) {
-    error = "the backup file's name must end in .onc, not '" + out.operands[0] + "'";
-    return false;
-  }
-  return true;
+  return CheckOperandCount(out, error) && CheckSwitchOwners(reader, out.command, error) &&
+         CheckCommandOperands(out, error) && CheckValueOwners(reader, out.command, error) &&
+         CheckUnitsAndFile(out, error);
 }
 
 std::string Usage() {
