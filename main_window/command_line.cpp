@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <iterator>
 #include <string_view>
 
 namespace orna {
@@ -103,52 +104,105 @@ bool TakeValue(const std::vector<std::string>& args, std::size_t& i, const std::
   return !value.empty();
 }
 
+template <bool CommandLine::*flag>
+bool SetFlag(const std::vector<std::string>& /*args*/, std::size_t& /*i*/, CommandLine& out,
+             std::string& /*error*/) {
+  out.*flag = true;
+  return true;
+}
+
+bool ParsePort(const std::vector<std::string>& args, std::size_t& i, CommandLine& out,
+               std::string& error) {
+  std::string value;
+  if (!TakeValue(args, i, "--port", "a value such as COM1=/dev/ttyUSB0", value, error) ||
+      !out.ports.ApplyOverride(value, error)) {
+    return false;
+  }
+  out.portGiven = true;
+  return true;
+}
+
+bool ParseTrace(const std::vector<std::string>& args, std::size_t& i, CommandLine& out,
+                std::string& error) {
+  return TakeValue(args, i, "--trace", "a file name, or - for standard error", out.traceFile,
+                   error);
+}
+
+bool ParseSimulate(const std::vector<std::string>& args, std::size_t& i, CommandLine& out,
+                   std::string& error) {
+  const std::string& arg = args[i];
+  if (const std::size_t equals = arg.find('='); equals != std::string::npos) {
+    return ParseModel(arg.substr(equals + 1), out, error);
+  }
+  out.simulateModel = 16;
+  // A number after --simulate is its model, also when it is a wrong
+  // one; anything else (a file name) is an argument of its own.
+  if (i + 1 < args.size() && IsNumber(args[i + 1])) return ParseModel(args[++i], out, error);
+  return true;
+}
+
+// One of the program's own options at args[i]; moves i past a value it takes.
+using OptionParser = bool (*)(const std::vector<std::string>& args, std::size_t& i,
+                              CommandLine& out, std::string& error);
+
+struct Option {
+  std::string_view name;
+  bool takesEquals;  // also as --name=VALUE
+  OptionParser parse;
+};
+
+constexpr Option kOptions[] = {
+    {"--help", false, SetFlag<&CommandLine::help>},
+    {"-h", false, SetFlag<&CommandLine::help>},
+    {"--version", false, SetFlag<&CommandLine::version>},
+    {"--connect", false, SetFlag<&CommandLine::connect>},
+    {"--port", true, ParsePort},
+    {"--trace", true, ParseTrace},
+    {"--simulate", true, ParseSimulate},
+};
+
+const Option* FindOption(std::string_view arg) {
+  const auto it = std::find_if(std::begin(kOptions), std::end(kOptions), [arg](const Option& o) {
+    if (arg.substr(0, o.name.size()) != o.name) return false;
+    return arg.size() == o.name.size() || (o.takesEquals && arg[o.name.size()] == '=');
+  });
+  return it == std::end(kOptions) ? nullptr : &*it;
+}
+
+// Anything that is not the program's own option: one of Qt's, stepped over
+// with its value, or the configuration file.
+bool ParseOtherArgument(const std::vector<std::string>& args, std::size_t& i, CommandLine& out,
+                        std::string& error) {
+  const std::string& arg = args[i];
+  std::string qtError;
+  if (const std::size_t length = QtOptionLength(args, i, qtError); length != 0) {
+    i += length - 1;
+    return true;
+  }
+  if (!qtError.empty()) {
+    error = qtError;
+    return false;
+  }
+  if (!arg.empty() && arg[0] == '-') {
+    error = "unknown option '" + arg + "' (see --help)";
+    return false;
+  }
+  if (!out.configFile.empty()) {
+    error = "only one configuration file can be opened";
+    return false;
+  }
+  out.configFile = arg;
+  return true;
+}
+
 }  // namespace
 
 bool ParseCommandLine(const std::vector<std::string>& args, CommandLine& out, std::string& error) {
   for (std::size_t i = 0; i < args.size(); ++i) {
-    const std::string& arg = args[i];
-    if (arg == "--help" || arg == "-h") {
-      out.help = true;
-    } else if (arg == "--version") {
-      out.version = true;
-    } else if (arg == "--connect") {
-      out.connect = true;
-    } else if (arg == "--port" || arg.rfind("--port=", 0) == 0) {
-      std::string value;
-      if (!TakeValue(args, i, "--port", "a value such as COM1=/dev/ttyUSB0", value, error) ||
-          !out.ports.ApplyOverride(value, error)) {
-        return false;
-      }
-      out.portGiven = true;
-    } else if (arg == "--trace" || arg.rfind("--trace=", 0) == 0) {
-      if (!TakeValue(args, i, "--trace", "a file name, or - for standard error", out.traceFile,
-                     error)) {
-        return false;
-      }
-    } else if (arg == "--simulate") {
-      out.simulateModel = 16;
-      // A number after --simulate is its model, also when it is a wrong
-      // one; anything else (a file name) is an argument of its own.
-      if (i + 1 < args.size() && IsNumber(args[i + 1]) && !ParseModel(args[++i], out, error)) {
-        return false;
-      }
-    } else if (arg.rfind("--simulate=", 0) == 0) {
-      if (!ParseModel(arg.substr(11), out, error)) return false;
-    } else if (std::string qtError; const std::size_t length = QtOptionLength(args, i, qtError)) {
-      i += length - 1;
-    } else if (!qtError.empty()) {
-      error = qtError;
-      return false;
-    } else if (!arg.empty() && arg[0] == '-') {
-      error = "unknown option '" + arg + "' (see --help)";
-      return false;
-    } else if (out.configFile.empty()) {
-      out.configFile = arg;
-    } else {
-      error = "only one configuration file can be opened";
-      return false;
-    }
+    const Option* option = FindOption(args[i]);
+    const bool parsed = option != nullptr ? option->parse(args, i, out, error)
+                                          : ParseOtherArgument(args, i, out, error);
+    if (!parsed) return false;
   }
   return true;
 }

@@ -140,6 +140,190 @@ bool ParseFlapOption(std::string_view value, SimOptions& options, std::string& e
   return true;
 }
 
+// What the options say between them, settled once every one is read.
+struct ParseState {
+  std::optional<int> modelCode;  // --model-code, which overrides --model
+  int model = 16;                // --model
+  bool addressGiven = false;     // --address, which --units rules out
+};
+
+const NumberOption* FindNumberOption(std::string_view name) {
+  const std::vector<NumberOption>& table = NumberOptions();
+  const auto it = std::find_if(table.begin(), table.end(),
+                               [name](const NumberOption& o) { return o.name == name; });
+  return it == table.end() ? nullptr : &*it;
+}
+
+bool ApplyNumberOption(const NumberOption& option, std::string_view value, SimOptions& options,
+                       ParseState& state, std::string& error) {
+  int parsed = 0;
+  if (!ParseInt(value, option.low, option.high, parsed)) {
+    error = std::string(option.name) + " expects a number in " + std::to_string(option.low) + ".." +
+            std::to_string(option.high) + ", not '" + std::string(value) + "'";
+    return false;
+  }
+  if (option.name == "--model-code") state.modelCode = parsed;
+  if (option.name == "--address") state.addressGiven = true;
+  option.store(options, parsed);
+  return true;
+}
+
+bool ParseModelOption(std::string_view value, SimOptions& /*options*/, ParseState& state,
+                      std::string& error) {
+  if (value != "16" && value != "12") {
+    error = "--model expects 16 or 12, not '" + std::string(value) + "'";
+    return false;
+  }
+  state.model = value == "16" ? 16 : 12;
+  return true;
+}
+
+bool ParseUnitsOption(std::string_view value, SimOptions& options, std::string& error) {
+  return ParseUnitList(value, options.units, error);
+}
+
+bool ParseSilentUnit(std::string_view value, SimOptions& options, std::string& error) {
+  int unit = 0;
+  if (!ParseInt(value, 1, 247, unit)) {
+    error = "--silent-unit expects a unit in 1..247, not '" + std::string(value) + "'";
+    return false;
+  }
+  options.silentUnits.push_back(unit);
+  return true;
+}
+
+// The options with a value that is not a plain number.
+using ValueParser = bool (*)(std::string_view value, SimOptions& options, ParseState& state,
+                             std::string& error);
+
+struct ValuedOption {
+  std::string_view name;
+  ValueParser parse;
+};
+
+template <std::string SimOptions::*field>
+bool StoreText(std::string_view value, SimOptions& options, ParseState& /*state*/,
+               std::string& /*error*/) {
+  options.*field = value;
+  return true;
+}
+
+// A parser that needs none of the parse state, in the table's shape.
+template <bool (*parse)(std::string_view, SimOptions&, std::string&)>
+bool OnOptions(std::string_view value, SimOptions& options, ParseState& /*state*/,
+               std::string& error) {
+  return parse(value, options, error);
+}
+
+constexpr ValuedOption kValuedOptions[] = {
+    {"--device", StoreText<&SimOptions::device>},
+    {"--path-file", StoreText<&SimOptions::pathFile>},
+    {"--request-log", StoreText<&SimOptions::requestLog>},
+    {"--model", ParseModelOption},
+    {"--port", OnOptions<ParsePortOption>},
+    {"--fault-schedule", OnOptions<ParseFaultSchedule>},
+    {"--flap", OnOptions<ParseFlapOption>},
+    {"--units", OnOptions<ParseUnitsOption>},
+    {"--unit-model", OnOptions<ParseUnitModel>},
+    {"--silent-unit", OnOptions<ParseSilentUnit>},
+};
+
+const ValuedOption* FindValuedOption(std::string_view name) {
+  const auto it = std::find_if(std::begin(kValuedOptions), std::end(kValuedOptions),
+                               [name](const ValuedOption& o) { return o.name == name; });
+  return it == std::end(kValuedOptions) ? nullptr : &*it;
+}
+
+// The option at args[i], with its value if it takes one (i then moves onto
+// the value).
+ParseOutcome ParseOneOption(const std::vector<std::string>& args, std::size_t& i,
+                            SimOptions& options, ParseState& state, std::string& error) {
+  const std::string_view arg = args[i];
+  if (arg == "--help" || arg == "-h") return ParseOutcome::Help;
+  if (arg == "--no-trailing-byte") {
+    options.slave.trailingByte = false;
+    return ParseOutcome::Run;
+  }
+  if (arg == "--trace") {
+    options.trace = true;
+    return ParseOutcome::Run;
+  }
+  // Every other option takes a value.
+  const NumberOption* number = FindNumberOption(arg);
+  const ValuedOption* valued = FindValuedOption(arg);
+  if (number == nullptr && valued == nullptr) {
+    error = "unknown option '" + std::string(arg) + "'";
+    return ParseOutcome::Error;
+  }
+  if (i + 1 >= args.size()) {
+    error = std::string(arg) + " needs a value";
+    return ParseOutcome::Error;
+  }
+  const std::string_view value = args[++i];
+  const bool parsed = number != nullptr ? ApplyNumberOption(*number, value, options, state, error)
+                                        : valued->parse(value, options, state, error);
+  return parsed ? ParseOutcome::Run : ParseOutcome::Error;
+}
+
+// The one switch's model from --model and --model-code, and its firmware.
+bool SettleModel(const ParseState& state, SimOptions& options, std::string& error) {
+  options.identity.modelCode =
+      state.modelCode.value_or(state.model == 16 ? kModelCode16Port : kModelCodes12Port[0]);
+  if (PortCountForModelCode(options.identity.modelCode) == 0) {
+    error = "--model-code must be 5, 6, 7 (12 ports) or 15 (16 ports)";
+    return false;
+  }
+  if (!IsValidFirmwareCode(options.identity.firmwareCode)) {
+    error = "--firmware must be 16..19";
+    return false;
+  }
+  return true;
+}
+
+// --units in order, each unit once, and not together with --address.
+bool CheckUnits(const ParseState& state, SimOptions& options, std::string& error) {
+  if (state.addressGiven && !options.units.empty()) {
+    error = "--address names the one switch's unit; with --units give every unit there";
+    return false;
+  }
+  std::sort(options.units.begin(), options.units.end());
+  if (std::adjacent_find(options.units.begin(), options.units.end()) != options.units.end()) {
+    error = "--units names a unit twice";
+    return false;
+  }
+  return true;
+}
+
+// Every --unit-model names a switch that is on the line.
+bool CheckUnitModels(const SimOptions& options, const std::vector<UnitSpec>& units,
+                     std::string& error) {
+  for (const auto& entry : options.unitModelCodes) {
+    const int unit = entry.first;
+    if (std::none_of(units.begin(), units.end(),
+                     [unit](const UnitSpec& u) { return u.identity.address == unit; })) {
+      error = "--unit-model " + std::to_string(unit) + ": no switch at that unit (see --units)";
+      return false;
+    }
+  }
+  return true;
+}
+
+// Every --port is a port of each switch on the line, the smallest one included.
+bool CheckPorts(const SimOptions& options, const std::vector<UnitSpec>& units, std::string& error) {
+  int portCount = PortCountForModelCode(options.identity.modelCode);
+  for (const UnitSpec& unit : units) {
+    portCount = std::min(portCount, PortCountForModelCode(unit.identity.modelCode));
+  }
+  for (const auto& entry : options.ports) {
+    if (entry.first > portCount) {
+      error = "--port " + std::to_string(entry.first) + ": this model has " +
+              std::to_string(portCount) + " ports";
+      return false;
+    }
+  }
+  return true;
+}
+
 }  // namespace
 
 void ApplyFlaps(const SimOptions& options, long long requestCount, SimulatedSwitch& device) {
@@ -172,118 +356,17 @@ void ApplyPortScenarios(const SimOptions& options, SimulatedSwitch& device) {
 
 ParseOutcome ParseSimOptions(const std::vector<std::string>& args, SimOptions& options,
                              std::string& error) {
-  std::optional<int> modelCode;
-  int model = 16;
-  bool addressGiven = false;
+  ParseState state;
   for (std::size_t i = 0; i < args.size(); ++i) {
-    std::string_view arg = args[i];
-    if (arg == "--help" || arg == "-h") return ParseOutcome::Help;
-    if (arg == "--no-trailing-byte") {
-      options.slave.trailingByte = false;
-      continue;
-    }
-    if (arg == "--trace") {
-      options.trace = true;
-      continue;
-    }
-    // Every other option takes a value.
-    static const std::string_view kValued[] = {
-        "--device",      "--path-file", "--model", "--port",       "--fault-schedule",
-        "--request-log", "--flap",      "--units", "--unit-model", "--silent-unit"};
-    bool known = std::find(std::begin(kValued), std::end(kValued), arg) != std::end(kValued);
-    const NumberOption* number = nullptr;
-    for (const NumberOption& option : NumberOptions()) {
-      if (arg == option.name) number = &option;
-    }
-    if (!known && number == nullptr) {
-      error = "unknown option '" + std::string(arg) + "'";
-      return ParseOutcome::Error;
-    }
-    if (i + 1 >= args.size()) {
-      error = std::string(arg) + " needs a value";
-      return ParseOutcome::Error;
-    }
-    std::string_view value = args[++i];
-    if (number != nullptr) {
-      int parsed = 0;
-      if (!ParseInt(value, number->low, number->high, parsed)) {
-        error = std::string(arg) + " expects a number in " + std::to_string(number->low) + ".." +
-                std::to_string(number->high) + ", not '" + std::string(value) + "'";
-        return ParseOutcome::Error;
-      }
-      if (arg == "--model-code") modelCode = parsed;
-      number->store(options, parsed);
-    } else if (arg == "--device") {
-      options.device = value;
-    } else if (arg == "--path-file") {
-      options.pathFile = value;
-    } else if (arg == "--request-log") {
-      options.requestLog = value;
-    } else if (arg == "--fault-schedule") {
-      if (!ParseFaultSchedule(value, options, error)) return ParseOutcome::Error;
-    } else if (arg == "--flap") {
-      if (!ParseFlapOption(value, options, error)) return ParseOutcome::Error;
-    } else if (arg == "--model") {
-      if (value != "16" && value != "12") {
-        error = "--model expects 16 or 12, not '" + std::string(value) + "'";
-        return ParseOutcome::Error;
-      }
-      model = value == "16" ? 16 : 12;
-    } else if (arg == "--units") {
-      if (!ParseUnitList(value, options.units, error)) return ParseOutcome::Error;
-    } else if (arg == "--unit-model") {
-      if (!ParseUnitModel(value, options, error)) return ParseOutcome::Error;
-    } else if (arg == "--silent-unit") {
-      int unit = 0;
-      if (!ParseInt(value, 1, 247, unit)) {
-        error = "--silent-unit expects a unit in 1..247, not '" + std::string(value) + "'";
-        return ParseOutcome::Error;
-      }
-      options.silentUnits.push_back(unit);
-    } else if (!ParsePortOption(value, options, error)) {
-      return ParseOutcome::Error;
-    }
-    if (arg == "--address") addressGiven = true;
+    const ParseOutcome outcome = ParseOneOption(args, i, options, state, error);
+    if (outcome != ParseOutcome::Run) return outcome;
   }
-
-  options.identity.modelCode =
-      modelCode.value_or(model == 16 ? kModelCode16Port : kModelCodes12Port[0]);
-  int portCount = PortCountForModelCode(options.identity.modelCode);
-  if (portCount == 0) {
-    error = "--model-code must be 5, 6, 7 (12 ports) or 15 (16 ports)";
-    return ParseOutcome::Error;
-  }
-  if (!IsValidFirmwareCode(options.identity.firmwareCode)) {
-    error = "--firmware must be 16..19";
-    return ParseOutcome::Error;
-  }
-  if (addressGiven && !options.units.empty()) {
-    error = "--address names the one switch's unit; with --units give every unit there";
-    return ParseOutcome::Error;
-  }
-  std::sort(options.units.begin(), options.units.end());
-  if (std::adjacent_find(options.units.begin(), options.units.end()) != options.units.end()) {
-    error = "--units names a unit twice";
+  if (!SettleModel(state, options, error) || !CheckUnits(state, options, error)) {
     return ParseOutcome::Error;
   }
   const std::vector<UnitSpec> units = LineUnits(options);
-  for (const UnitSpec& unit : units) {
-    portCount = std::min(portCount, PortCountForModelCode(unit.identity.modelCode));
-  }
-  for (const auto& entry : options.unitModelCodes) {
-    const int unit = entry.first;
-    if (std::none_of(units.begin(), units.end(),
-                     [unit](const UnitSpec& u) { return u.identity.address == unit; })) {
-      error = "--unit-model " + std::to_string(unit) + ": no switch at that unit (see --units)";
-      return ParseOutcome::Error;
-    }
-  }
-  for (const auto& entry : options.ports) {
-    if (entry.first > portCount) {
-      error = "--port " + std::to_string(entry.first) + ": this model has " +
-              std::to_string(portCount) + " ports";
-      return ParseOutcome::Error;
-    }
+  if (!CheckUnitModels(options, units, error) || !CheckPorts(options, units, error)) {
+    return ParseOutcome::Error;
   }
   return ParseOutcome::Run;
 }
