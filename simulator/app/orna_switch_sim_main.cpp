@@ -38,6 +38,23 @@ void InstallSignalHandlers() {
 constexpr int kExitFailure = 1;
 constexpr int kExitUsage = 2;
 
+// One line of --request-log: when, which request, and what came of it.
+void LogRequest(std::ostream& log, double ms, long long number,
+                const orna::switchsim::RequestRecord& record) {
+  char time[32];
+  std::snprintf(time, sizeof time, "%10.1f ms", ms);
+  log << time << "  #" << number << "  -> " << orna::switchsim::HexBytes(record.frame) << "  | ";
+  if (!record.crcOk) {
+    log << "bad CRC, ignored";
+  } else if (record.reply.empty()) {
+    log << "no reply";
+  } else {
+    log << "<- " << orna::switchsim::HexBytes(record.reply) << "  | "
+        << orna::switchsim::DescribeFault(record.fault);
+  }
+  log << std::endl;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -104,19 +121,7 @@ int main(int argc, char** argv) {
       // Timed by this program's clock: the rhythm of the master as the switch sees it.
       const std::chrono::duration<double, std::milli> since =
           std::chrono::steady_clock::now() - start;
-      char time[32];
-      std::snprintf(time, sizeof time, "%10.1f ms", since.count());
-      *requestLog << time << "  #" << requests << "  -> " << orna::switchsim::HexBytes(record.frame)
-                  << "  | ";
-      if (!record.crcOk) {
-        *requestLog << "bad CRC, ignored";
-      } else if (record.reply.empty()) {
-        *requestLog << "no reply";
-      } else {
-        *requestLog << "<- " << orna::switchsim::HexBytes(record.reply) << "  | "
-                    << orna::switchsim::DescribeFault(record.fault);
-      }
-      *requestLog << std::endl;
+      LogRequest(*requestLog, since.count(), requests, record);
     }
     // Its reply is built already: the change shows from the next request on.
     for (int i = 0; i < line->UnitCount(); ++i)
