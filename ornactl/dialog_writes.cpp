@@ -8,11 +8,12 @@
 namespace orna::ctl {
 namespace {
 
-constexpr std::string_view kPortParameters = "Port Parameters";
-constexpr std::string_view kPortMonitor = "Port Monitor and Fault Relay Settings";
-constexpr std::string_view kAdvanced = "Advanced Settings";
-constexpr std::string_view kQos = "QoS Settings";
-constexpr std::string_view kModbusAddress = "Modbus Address for Switch";
+using settings::kAdvancedDialog;
+using settings::kModbusAddressDialog;
+using settings::kPortMonitorDialog;
+using settings::kPortParametersDialog;
+using settings::kQosDialog;
+
 constexpr int kMonitorBlockCount = 4;
 
 bool Changed(const settings::RegisterValues& before, const settings::RegisterValues& after,
@@ -49,10 +50,10 @@ std::vector<DialogWrite> DialogWrites(int modelCode, const settings::RegisterVal
   const SwitchModel* model = FindSwitchModel(modelCode);
   if (model == nullptr) return writes;
   if (Changed(before, after, kRegPortConfigFirst, model->portCount)) {
-    writes.push_back({kPortParameters, 16, kRegPortConfigFirst, PortWords(*model, after)});
+    writes.push_back({kPortParametersDialog, 16, kRegPortConfigFirst, PortWords(*model, after)});
   }
   if (Changed(before, after, kRegRelayControl, kMonitorBlockCount)) {
-    writes.push_back({kPortMonitor,
+    writes.push_back({kPortMonitorDialog,
                       16,
                       kRegRelayControl,
                       {static_cast<std::uint16_t>(settings::RegisterOf(after, kRegRelayControl) &
@@ -62,8 +63,8 @@ std::vector<DialogWrite> DialogWrites(int modelCode, const settings::RegisterVal
                        settings::RegisterOf(after, kRegPortMonitorHigh)}});
   }
   for (const auto& [reg, dialog] :
-       {std::pair{kRegAdvancedConfig, kAdvanced}, std::pair{kRegQosConfig, kQos},
-        std::pair{kRegSlaveAddress, kModbusAddress}}) {
+       {std::pair{kRegAdvancedConfig, kAdvancedDialog}, std::pair{kRegQosConfig, kQosDialog},
+        std::pair{kRegSlaveAddress, kModbusAddressDialog}}) {
     if (Changed(before, after, reg, 1))
       writes.push_back({dialog, 6, reg, {settings::RegisterOf(after, reg)}});
   }

@@ -9,12 +9,6 @@
 namespace orna::settings {
 namespace {
 
-constexpr std::string_view kPortParameters = "Port Parameters";
-constexpr std::string_view kPortMonitor = "Port Monitor and Fault Relay Settings";
-constexpr std::string_view kAdvanced = "Advanced Settings";
-constexpr std::string_view kQos = "QoS Settings";
-constexpr std::string_view kModbusAddress = "Modbus Address for Switch";
-
 constexpr int kFirstFixedPort = 11;  // ports 11 and 12 of the 12-port model
 constexpr int kPortsPerMonitorRegister = 8;
 constexpr int kPortsPerTrunkGroup = 4;
@@ -94,11 +88,11 @@ std::string PortLabel(int port) { return "Port " + std::to_string(port); }
 void AddPortParameters(int ports, bool twelvePort, std::vector<Setting>& table) {
   for (int port = 1; port <= ports; ++port) {
     const bool fixed = twelvePort && (port == kFirstFixedPort || port == kFirstFixedPort + 1);
-    Setting speed = Make(PortName(port) + ".speed", PortLabel(port), kPortParameters, port,
+    Setting speed = Make(PortName(port) + ".speed", PortLabel(port), kPortParametersDialog, port,
                          kSpeedBits, fixed ? FixedSpeedChoices() : SpeedChoices());
     Setting flow =
         Make(PortName(port) + ".flow-control", PortLabel(port) + " Full Duplex Flow Control",
-             kPortParameters, port, kPortFlowControl, OnOff(kPortFlowControl, "on", "off"));
+             kPortParametersDialog, port, kPortFlowControl, OnOff(kPortFlowControl, "on", "off"));
     speed.fixed = flow.fixed = fixed;
     table.push_back(std::move(speed));
     table.push_back(std::move(flow));
@@ -111,24 +105,24 @@ void AddPortMonitoring(int ports, std::vector<Setting>& table) {
     const int shift = 2 * ((port - 1) % kPortsPerMonitorRegister);
     auto at = [shift](unsigned choice) { return static_cast<std::uint16_t>(choice << shift); };
     table.push_back(Make(PortName(port) + ".monitor", "Fault Relay Activation " + PortLabel(port),
-                         kPortMonitor, reg, at(3),
+                         kPortMonitorDialog, reg, at(3),
                          {{"ignore", "Ignore", at(0), 0, 0},
                           {"no-link", "No Link", at(1), 0, 0},
                           {"link-present", "Link Present", at(2), 0, 0}}));
   }
-  table.push_back(Make("relay.monitoring", "Port Monitoring", kPortMonitor, kRegRelayControl,
+  table.push_back(Make("relay.monitoring", "Port Monitoring", kPortMonitorDialog, kRegRelayControl,
                        kRelayMonitoringEnabled,
                        OnOff(kRelayMonitoringEnabled, "Enabled", "Disabled")));
-  table.push_back(Make("relay.on-fault", "Relay Active State", kPortMonitor, kRegRelayControl,
+  table.push_back(Make("relay.on-fault", "Relay Active State", kPortMonitorDialog, kRegRelayControl,
                        kRelayMakeOnFault,
                        {{"make", "Make on Fault", kRelayMakeOnFault, 0, 0},
                         {"break", "Break on Fault (default)", 0, 0, 0}}));
   table.push_back(
-      Make("relay.reset", "Reset Method", kPortMonitor, kRegRelayControl, kRelayManualReset,
+      Make("relay.reset", "Reset Method", kPortMonitorDialog, kRegRelayControl, kRelayManualReset,
            {{"manual", "Manual", kRelayManualReset, 0, 0}, {"automatic", "Automatic", 0, 0, 0}}));
-  table.push_back(MakeNumber("relay.time", "Relay activation time after Power up", kPortMonitor,
-                             kRegRelayActivationTime, 0xFFFF, kShortestRelayTime, kLongestRelayTime,
-                             "secs"));
+  table.push_back(MakeNumber("relay.time", "Relay activation time after Power up",
+                             kPortMonitorDialog, kRegRelayActivationTime, 0xFFFF,
+                             kShortestRelayTime, kLongestRelayTime, "secs"));
 }
 
 void AddAdvanced(int trunkGroups, bool twelvePort, std::vector<Setting>& table) {
@@ -139,7 +133,7 @@ void AddAdvanced(int trunkGroups, bool twelvePort, std::vector<Setting>& table) 
                          "Trunk Group " + std::to_string(group) + " (Ports " +
                              std::to_string(first) + "-" +
                              std::to_string(first + kPortsPerTrunkGroup - 1) + ")",
-                         kAdvanced, kRegAdvancedConfig, bit, OnOff(bit, "on", "off")));
+                         kAdvancedDialog, kRegAdvancedConfig, bit, OnOff(bit, "on", "off")));
   }
   constexpr std::uint16_t kVlan = kAdvVlanOn | kAdvVlanSize;
   // "None" is bit 5 clear, whatever bit 6 holds, and choosing it clears bit 5 only.
@@ -152,32 +146,35 @@ void AddAdvanced(int trunkGroups, bool twelvePort, std::vector<Setting>& table) 
     vlans.push_back({"15-vlans", "15 VLANs", kVlan, 0, 0});
   }
   table.push_back(
-      Make("vlan.mode", "VLAN", kAdvanced, kRegAdvancedConfig, kVlan, std::move(vlans)));
-  table.push_back(Make("storm-control", "Broadcast Storm Control", kAdvanced, kRegAdvancedConfig,
-                       kAdvStormControl, OnOff(kAdvStormControl, "Enable", "Disable")));
-  table.push_back(Make("backpressure", "Backpressure Flow Control", kAdvanced, kRegAdvancedConfig,
-                       kAdvBackpressure, OnOff(kAdvBackpressure, "Enable", "Disable")));
+      Make("vlan.mode", "VLAN", kAdvancedDialog, kRegAdvancedConfig, kVlan, std::move(vlans)));
+  table.push_back(Make("storm-control", "Broadcast Storm Control", kAdvancedDialog,
+                       kRegAdvancedConfig, kAdvStormControl,
+                       OnOff(kAdvStormControl, "Enable", "Disable")));
+  table.push_back(Make("backpressure", "Backpressure Flow Control", kAdvancedDialog,
+                       kRegAdvancedConfig, kAdvBackpressure,
+                       OnOff(kAdvBackpressure, "Enable", "Disable")));
 }
 
 void AddQos(std::vector<Setting>& table) {
-  table.push_back(Make("qos.port-priority", "Port Based Priority QoS", kQos, kRegQosConfig,
+  table.push_back(Make("qos.port-priority", "Port Based Priority QoS", kQosDialog, kRegQosConfig,
                        kQosPortPriority,
                        {{"off", "Disable Port based Priority", 0x00, 0, 0},
                         {"ports-1-2", "Set Ports 1-2 as High Priority", 0x08, 0, 0},
                         {"ports-1-4", "Set Ports 1-4 as High Priority", 0x10, 0, 0},
                         {"ports-1-8", "Set Ports 1-8 as High Priority", 0x18, 0, 0}}));
-  table.push_back(Make("qos.round-robin", "Weighted Round Robin Priority", kQos, kRegQosConfig,
-                       kQosRoundRobin,
+  table.push_back(Make("qos.round-robin", "Weighted Round Robin Priority", kQosDialog,
+                       kRegQosConfig, kQosRoundRobin,
                        {{"2-1", "2 : 1", 0x00, 0, 0},
                         {"4-1", "4 : 1", 0x02, 0, 0},
                         {"8-1", "8 : 1", 0x04, 0, 0},
                         {"high-first", "Always high-priority queue first", 0x06, 0, 0}}));
-  table.push_back(Make("qos.auto-off-flow-control", "Auto-off Flow Control", kQos, kRegQosConfig,
-                       kQosAutoOffFlowControl, OnOff(kQosAutoOffFlowControl, "Enable", "Disable")));
-  table.push_back(Make("qos.diffserv", "DiffServ based QoS Function", kQos, kRegQosConfig,
+  table.push_back(Make("qos.auto-off-flow-control", "Auto-off Flow Control", kQosDialog,
+                       kRegQosConfig, kQosAutoOffFlowControl,
+                       OnOff(kQosAutoOffFlowControl, "Enable", "Disable")));
+  table.push_back(Make("qos.diffserv", "DiffServ based QoS Function", kQosDialog, kRegQosConfig,
                        kQosDiffServ, OnOff(kQosDiffServ, "Enable", "Disable")));
-  table.push_back(Make("qos.802-1p", "IEEE 802.1p VLAN Tag Priority based QoS", kQos, kRegQosConfig,
-                       kQos8021p, OnOff(kQos8021p, "Enable", "Disable")));
+  table.push_back(Make("qos.802-1p", "IEEE 802.1p VLAN Tag Priority based QoS", kQosDialog,
+                       kRegQosConfig, kQos8021p, OnOff(kQos8021p, "Enable", "Disable")));
 }
 
 std::vector<Setting> BuildTable(int modelCode) {
@@ -188,8 +185,8 @@ std::vector<Setting> BuildTable(int modelCode) {
   AddPortMonitoring(ports, table);
   AddAdvanced(ModelTrunkGroups(modelCode), twelvePort, table);
   AddQos(table);
-  table.push_back(MakeNumber("address", "Modbus Slave Address", kModbusAddress, kAddressRegister,
-                             kAddressMask, kFirstAddress, kLastAddress, ""));
+  table.push_back(MakeNumber("address", "Modbus Slave Address", kModbusAddressDialog,
+                             kAddressRegister, kAddressMask, kFirstAddress, kLastAddress, ""));
   return table;
 }
 

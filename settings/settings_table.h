@@ -27,6 +27,13 @@ inline constexpr std::array<int, 22> kSettingsRegisters = {
 // here, so that one table names every setting.
 inline constexpr int kAddressRegister = 152;
 
+// The captions of the dialogs the settings belong to, in Setup-menu order.
+inline constexpr std::string_view kPortParametersDialog = "Port Parameters";
+inline constexpr std::string_view kPortMonitorDialog = "Port Monitor and Fault Relay Settings";
+inline constexpr std::string_view kAdvancedDialog = "Advanced Settings";
+inline constexpr std::string_view kQosDialog = "QoS Settings";
+inline constexpr std::string_view kModbusAddressDialog = "Modbus Address for Switch";
+
 // "ORNA16", "ORNA12", or empty for a code no model reports.
 std::string_view ModelName(int modelCode);
 // 16, 12, or 0 for a code no model reports.

@@ -23,6 +23,17 @@ struct FakeUsbAdapter {
   std::string product;
 };
 
+// Two common adapters, as their drivers name them.
+inline const FakeUsbAdapter kFtdi{"ttyUSB0", "usb-FTDI_FT232R_USB_UART_A10K1B2C-if00-port0",
+                                  "0403",    "6001",
+                                  "FTDI",    "FT232R USB UART"};
+inline const FakeUsbAdapter kProlific{"ttyUSB1",
+                                      "usb-Prolific_USB-Serial_Controller-if00-port0",
+                                      "067b",
+                                      "2303",
+                                      "Prolific Technology Inc.",
+                                      "USB-Serial Controller"};
+
 class FakeDeviceTree {
  public:
   FakeDeviceTree() {

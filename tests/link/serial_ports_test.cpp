@@ -13,16 +13,9 @@ namespace {
 
 using testing::FakeDeviceTree;
 using testing::FakeUsbAdapter;
+using testing::kFtdi;
+using testing::kProlific;
 
-const FakeUsbAdapter kFtdi{"ttyUSB0", "usb-FTDI_FT232R_USB_UART_A10K1B2C-if00-port0",
-                           "0403",    "6001",
-                           "FTDI",    "FT232R USB UART"};
-const FakeUsbAdapter kProlific{"ttyUSB1",
-                               "usb-Prolific_USB-Serial_Controller-if00-port0",
-                               "067b",
-                               "2303",
-                               "Prolific Technology Inc.",
-                               "USB-Serial Controller"};
 // An adapter udev made no by-id name for, with ids but no strings.
 const FakeUsbAdapter kBare{"ttyUSB7", "", "1a86", "7523", "", ""};
 const FakeUsbAdapter kModem{"ttyACM0", "usb-Acme_Modem_0001-if00", "2341", "0043", "Acme", "Modem"};

@@ -16,16 +16,6 @@ namespace {
 
 using namespace resources;
 
-const FakeUsbAdapter kFtdi{"ttyUSB0", "usb-FTDI_FT232R_USB_UART_A10K1B2C-if00-port0",
-                           "0403",    "6001",
-                           "FTDI",    "FT232R USB UART"};
-const FakeUsbAdapter kProlific{"ttyUSB1",
-                               "usb-Prolific_USB-Serial_Controller-if00-port0",
-                               "067b",
-                               "2303",
-                               "Prolific Technology Inc.",
-                               "USB-Serial Controller"};
-
 const std::vector<std::string> kComEntries = {"COM1 (/dev/ttyS0)", "COM2 (/dev/ttyS1)",
                                               "COM3 (/dev/ttyS2)", "COM4 (/dev/ttyS3)"};
 

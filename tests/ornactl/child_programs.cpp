@@ -46,25 +46,19 @@ int Reap(pid_t pid, int seconds, bool& killed) {
 
 }  // namespace
 
-std::string ProgramFolder() {
-  return std::filesystem::read_symlink("/proc/self/exe").parent_path().string();
-}
+namespace {
 
-ProgramResult RunProgram(const std::string& program, const std::vector<std::string>& arguments,
-                         int timeoutSeconds) {
-  return RunProgramSignalled(program, arguments, 0, 0, timeoutSeconds);
-}
-
-ProgramResult RunProgramSignalled(const std::string& program,
-                                  const std::vector<std::string>& arguments, int signal,
-                                  int afterMs, int timeoutSeconds) {
-  ProgramResult result;
+// Starts `program` with standard output and error on pipes (their reading
+// ends in `outFd` and `errFd`) and standard input from /dev/null. -1, with
+// nothing left open, when it cannot be started.
+pid_t SpawnWithPipes(const std::string& program, const std::vector<std::string>& arguments,
+                     int& outFd, int& errFd) {
   int out[2], err[2];
-  if (::pipe2(out, O_CLOEXEC) != 0) return result;
+  if (::pipe2(out, O_CLOEXEC) != 0) return -1;
   if (::pipe2(err, O_CLOEXEC) != 0) {
     ::close(out[0]);
     ::close(out[1]);
-    return result;
+    return -1;
   }
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
@@ -81,13 +75,39 @@ ProgramResult RunProgramSignalled(const std::string& program,
   if (spawned != 0) {
     ::close(out[0]);
     ::close(err[0]);
+    return -1;
+  }
+  outFd = out[0];
+  errFd = err[0];
+  return pid;
+}
+
+}  // namespace
+
+std::string ProgramFolder() {
+  return std::filesystem::read_symlink("/proc/self/exe").parent_path().string();
+}
+
+ProgramResult RunProgram(const std::string& program, const std::vector<std::string>& arguments,
+                         int timeoutSeconds) {
+  return RunProgramSignalled(program, arguments, 0, 0, timeoutSeconds);
+}
+
+ProgramResult RunProgramSignalled(const std::string& program,
+                                  const std::vector<std::string>& arguments, int signal,
+                                  int afterMs, int timeoutSeconds) {
+  ProgramResult result;
+  int out = -1;
+  int err = -1;
+  const pid_t pid = SpawnWithPipes(program, arguments, out, err);
+  if (pid < 0) {
     result.err = "cannot start " + program;
     return result;
   }
   const auto deadline = Clock::now() + std::chrono::seconds(timeoutSeconds);
   const auto signalAt = Clock::now() + std::chrono::milliseconds(afterMs);
   bool signalled = signal == 0;
-  pollfd fds[2] = {{out[0], POLLIN, 0}, {err[0], POLLIN, 0}};
+  pollfd fds[2] = {{out, POLLIN, 0}, {err, POLLIN, 0}};
   std::string* sinks[2] = {&result.out, &result.err};
   int open = 2;
   while (open > 0 && Clock::now() < deadline) {
@@ -124,28 +144,7 @@ ProgramResult RunOrnactl(const std::vector<std::string>& args) {
 
 RunningProgram::RunningProgram(const std::string& program,
                                const std::vector<std::string>& arguments) {
-  int out[2], err[2];
-  if (::pipe2(out, O_CLOEXEC) != 0) return;
-  if (::pipe2(err, O_CLOEXEC) != 0) {
-    ::close(out[0]);
-    ::close(out[1]);
-    return;
-  }
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
-  posix_spawn_file_actions_adddup2(&actions, err[1], STDERR_FILENO);
-  posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
-  std::vector<std::string> args = arguments;
-  std::vector<char*> argv = Argv(program, args);
-  const int spawned =
-      ::posix_spawn(&pid_, program.c_str(), &actions, nullptr, argv.data(), environ);
-  posix_spawn_file_actions_destroy(&actions);
-  ::close(out[1]);
-  ::close(err[1]);
-  out_ = out[0];
-  err_ = err[0];
-  if (spawned != 0) pid_ = -1;
+  pid_ = SpawnWithPipes(program, arguments, out_, err_);
 }
 
 RunningProgram::~RunningProgram() {
