@@ -32,7 +32,7 @@
 #include "resources/menu_ids.h"
 #include "session/app_context.h"
 #include "simulator/rtu_slave.h"
-#include "test_support/ui_sim/sim_host.h"
+#include "tests/support/ui_sim/sim_host.h"
 
 namespace {
 

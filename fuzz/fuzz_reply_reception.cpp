@@ -32,7 +32,7 @@
 #include "link/serial_port.h"
 #include "resources/main_dialog_ids.h"
 #include "session/window_decoder.h"
-#include "test_support/ui_sim/recording_window.h"
+#include "tests/support/ui_sim/recording_window.h"
 
 namespace {
 

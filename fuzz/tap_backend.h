@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "link/modbus.h"
-#include "test_support/memory_line/memory_serial_backend.h"
+#include "tests/support/memory_line/memory_serial_backend.h"
 
 namespace orna::fuzz {
 

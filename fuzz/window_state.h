@@ -6,7 +6,7 @@
 #include <tuple>
 #include <vector>
 
-#include "test_support/ui_sim/recording_window.h"
+#include "tests/support/ui_sim/recording_window.h"
 #include "ui/dialog_template.h"
 
 namespace orna::fuzz {

@@ -33,9 +33,9 @@ if ((${#sources[@]})); then
 fi
 
 # The core: every library that has no Qt, and the programs built on it.
-core_dirs=(link image config_file settings session dialogs diagnostics main_window resources ui
-           ornactl simulator)
-mapfile -t core < <(git ls-files "${core_dirs[@]/%//*.cpp}" | grep -v '^ui/qt/' || true)
+core_dirs=(core configurator ornactl simulator)
+mapfile -t core < <(git ls-files "${core_dirs[@]/%//*.cpp}" | grep -v '^configurator/ui/qt/' |
+                    grep -v '^configurator/app/' || true)
 echo "-- clang-tidy: ${#core[@]} files of the core"
 if ! run-clang-tidy -p "$build" -j "$(nproc)" -quiet "${core[@]}" > "$build/clang-tidy.log" 2>&1; then
   grep -E '(warning|error):' "$build/clang-tidy.log" | sort -u >&2 || cat "$build/clang-tidy.log" >&2

@@ -12,10 +12,10 @@
 #include "session/app_context.h"
 #include "session/window_decoder.h"
 #include "simulator/rtu_slave.h"
-#include "test_support/memory_line/memory_serial_backend.h"
-#include "test_support/ui_sim/recording_window.h"
-#include "test_support/ui_sim/sim_host.h"
-#include "test_support/ui_sim/simulated_line.h"
+#include "tests/support/memory_line/memory_serial_backend.h"
+#include "tests/support/ui_sim/recording_window.h"
+#include "tests/support/ui_sim/sim_host.h"
+#include "tests/support/ui_sim/simulated_line.h"
 
 namespace orna::testing {
 

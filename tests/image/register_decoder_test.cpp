@@ -4,7 +4,7 @@
 
 #include "image/status_indicators.h"
 #include "session/window_decoder.h"
-#include "test_support/ui_sim/recording_window.h"
+#include "tests/support/ui_sim/recording_window.h"
 
 namespace orna {
 namespace {

@@ -31,8 +31,8 @@ config_file|main_window/main_dialog.h|no
 dialogs|dialogs/settings_dialog.h|yes
 dialogs|session/app_context.h|yes
 dialogs|main_window/main_dialog.h|no
-dialogs|test_support/ui_sim/sim_host.h|no
-link|test_support/memory_line/memory_serial_backend.h|no
+dialogs|tests/support/ui_sim/sim_host.h|no
+link|tests/support/memory_line/memory_serial_backend.h|no
 settings|settings/settings_table.h|yes
 settings|ui/window.h|no
 ornactl|config_file/config_file_io.h|yes
@@ -41,6 +41,24 @@ ornactl|session/app_context.h|no
 ornactl|dialogs/settings_dialog.h|no
 main_window|main_window/main_dialog.h|yes
 main_window|ui/qt/qt_host.h|no
+ui|ui/window.h|yes
+ui|image/switch_image.h|no
+ui|link/modbus.h|no
+resources|resources/dialog_templates.h|yes
+resources|ui/dialog_template.h|yes
+resources|session/app_context.h|no
+resources|ui/qt/qt_host.h|no
+session|session/app_context.h|yes
+session|dialogs/settings_dialog.h|no
+session|config_file/config_file_io.h|no
+diagnostics|diagnostics/signal_strength_dialog.h|yes
+diagnostics|dialogs/settings_dialog.h|no
+diagnostics|main_window/main_dialog.h|no
+simulator|simulator/rtu_slave.h|yes
+simulator|link/modbus.h|yes
+simulator|image/switch_image.h|no
+simulator|ui/window.h|no
+ornactl|simulator/rtu_slave.h|no
 TABLE
 echo "$failures failed"
 exit $((failures > 0))

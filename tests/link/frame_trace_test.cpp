@@ -5,7 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "link/crc16.h"
-#include "test_support/memory_line/memory_serial_backend.h"
+#include "tests/support/memory_line/memory_serial_backend.h"
 
 namespace orna {
 namespace {

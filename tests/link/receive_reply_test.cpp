@@ -8,7 +8,7 @@
 
 #include "link/crc16.h"
 #include "link/modbus.h"
-#include "test_support/memory_line/memory_serial_backend.h"
+#include "tests/support/memory_line/memory_serial_backend.h"
 
 namespace orna {
 namespace {

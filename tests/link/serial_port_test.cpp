@@ -5,7 +5,7 @@
 #include <memory>
 #include <vector>
 
-#include "test_support/memory_line/memory_serial_backend.h"
+#include "tests/support/memory_line/memory_serial_backend.h"
 
 namespace orna {
 namespace {

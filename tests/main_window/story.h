@@ -10,9 +10,9 @@
 #include "main_window/main_dialog.h"
 #include "resources/main_dialog_ids.h"
 #include "simulator/rtu_slave.h"
-#include "test_support/memory_line/memory_serial_backend.h"
-#include "test_support/ui_sim/sim_host.h"
-#include "test_support/ui_sim/simulated_line.h"
+#include "tests/support/memory_line/memory_serial_backend.h"
+#include "tests/support/ui_sim/sim_host.h"
+#include "tests/support/ui_sim/simulated_line.h"
 
 namespace orna::testing {
 

@@ -20,7 +20,7 @@
 #include "simulator/rtu_slave.h"
 #include "simulator/sim_options.h"
 #include "simulator/simulated_switch.h"
-#include "test_support/memory_line/memory_serial_backend.h"
+#include "tests/support/memory_line/memory_serial_backend.h"
 
 namespace orna::ctl::testing {
 

@@ -22,7 +22,7 @@
 #include "resources/qos_dialog_ids.h"
 #include "scripted_dialog.h"
 #include "session/app_context.h"
-#include "test_support/memory_line/memory_serial_backend.h"
+#include "tests/support/memory_line/memory_serial_backend.h"
 #include "ui/qt/qt_host.h"
 
 namespace orna::ui::qt {

@@ -15,8 +15,8 @@
 #include "diagnostics/signal_strength_dialog.h"
 #include "resources/signal_strength_dialog_ids.h"
 #include "session/window_decoder.h"
-#include "test_support/memory_line/memory_serial_backend.h"
-#include "test_support/ui_sim/recording_window.h"
+#include "tests/support/memory_line/memory_serial_backend.h"
+#include "tests/support/ui_sim/recording_window.h"
 #include "tests/qt/dialog_driving.h"
 #include "ui/qt/qt_host.h"
 

@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "link/crc16.h"
-#include "test_support/ui_sim/simulated_line.h"
+#include "tests/support/ui_sim/simulated_line.h"
 
 namespace orna::soak {
 namespace {

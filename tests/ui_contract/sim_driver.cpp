@@ -1,5 +1,5 @@
 // The virtual-time host under the contract.
-#include "test_support/ui_sim/sim_host.h"
+#include "tests/support/ui_sim/sim_host.h"
 #include "tests/ui_contract/host_driver.h"
 
 namespace orna::ui::contract {

@@ -1,4 +1,4 @@
-#include "test_support/ui_sim/recording_window.h"
+#include "tests/support/ui_sim/recording_window.h"
 
 namespace orna::ui::sim {
 

@@ -1,4 +1,4 @@
-#include "test_support/ui_sim/simulated_line.h"
+#include "tests/support/ui_sim/simulated_line.h"
 
 namespace orna::ui::sim {
 

@@ -9,7 +9,7 @@ right after its window opens (--connect), sends the identification read
 one 250 ms tick after Connect, and shows a port status on the reply tick
 250 ms after its read went out.
 
-    bench/measure.py [build-dir] [--seconds 60] [--model 16]
+    scripts/bench/measure.py [build-dir] [--seconds 60] [--model 16]
 """
 import argparse
 import os

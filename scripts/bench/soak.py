@@ -10,7 +10,7 @@ every 500 ms from the first), the longest gap between polls, how the replies
 were judged, the configurator's resident memory at the start and the end,
 and its CPU use.
 
-    bench/soak.py [build-dir] [--seconds 600] [--model 16]
+    scripts/bench/soak.py [build-dir] [--seconds 600] [--model 16]
                   [--faults "--drop-every 100 --corrupt-every 101 ..."]
 
 Exit code 1 when fewer polls went out than expected, or a gap between two

@@ -14,7 +14,7 @@ times. Two references:
   without the trailing byte after the CRC, which a standard master does not
   expect (so its wire time is one byte shorter per reply).
 
-    bench/ornactl_bench.py [build-dir] [--runs 30] [--model 16] [--line-rate 9600] [--turnaround-ms 5]
+    scripts/bench/ornactl_bench.py [build-dir] [--runs 30] [--model 16] [--line-rate 9600] [--turnaround-ms 5]
                            [--backup-dir DIR] [--scan-runs 3] [--only-scan]
 
 Then `ornactl scan` of units 1-247 on a line of several simulated switches

@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "simulator/rtu_slave.h"
-#include "test_support/memory_line/memory_serial_backend.h"
-#include "test_support/ui_sim/sim_host.h"
+#include "tests/support/memory_line/memory_serial_backend.h"
+#include "tests/support/ui_sim/sim_host.h"
 
 namespace orna::ui::sim {
 

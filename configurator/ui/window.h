@@ -1,7 +1,7 @@
 #pragma once
 // The small window layer the program's logic talks to. A window is a dialog
 // built from a template; its controls are addressed by their resource ids.
-// ui/qt/ implements it with Qt widgets, test_support/ui_sim/ in virtual time for tests;
+// ui/qt/ implements it with Qt widgets, tests/support/ui_sim/ in virtual time for tests;
 // both keep the contract written here and in ui/dialog.h, and one table of
 // tests (tests/ui_contract/) runs against both.
 //

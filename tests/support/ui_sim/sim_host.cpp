@@ -1,4 +1,4 @@
-#include "test_support/ui_sim/sim_host.h"
+#include "tests/support/ui_sim/sim_host.h"
 
 #include <algorithm>
 #include <limits>

@@ -17,9 +17,9 @@ import os
 import struct
 import zlib
 
-HERE = os.path.dirname(os.path.abspath(__file__))
-RESOURCES = os.path.dirname(HERE)
-PACKAGING_ICONS = os.path.join(os.path.dirname(RESOURCES), "packaging", "icons")
+TOP = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
+RESOURCES = os.path.join(TOP, "configurator", "resources")
+PACKAGING_ICONS = os.path.join(TOP, "packaging", "icons")
 SAMPLES = 4
 ICON_SIZES = (16, 22, 24, 32, 48, 64, 128, 256)
 

@@ -15,7 +15,7 @@
 #include <string>
 #include <vector>
 
-#include "test_support/ui_sim/recording_window.h"
+#include "tests/support/ui_sim/recording_window.h"
 #include "ui/dialog.h"
 #include "ui/dialog_template.h"
 
