@@ -15,9 +15,9 @@
 #include "diagnostics/signal_strength_dialog.h"
 #include "resources/signal_strength_dialog_ids.h"
 #include "session/window_decoder.h"
+#include "tests/qt/dialog_driving.h"
 #include "tests/support/memory_line/memory_serial_backend.h"
 #include "tests/support/ui_sim/recording_window.h"
-#include "tests/qt/dialog_driving.h"
 #include "ui/qt/qt_host.h"
 
 namespace orna::ui::qt {

@@ -16,9 +16,9 @@
 
 #include "main_window/main_dialog.h"
 #include "simulator/rtu_slave.h"
+#include "tests/soak/faulty_line.h"
 #include "tests/support/memory_line/memory_serial_backend.h"
 #include "tests/support/ui_sim/sim_host.h"
-#include "tests/soak/faulty_line.h"
 
 namespace orna::soak {
 
