@@ -1,6 +1,7 @@
 #pragma once
 // The commands, each given the parsed command line and the context; each
-// returns the exit code, having written its data and any message.
+// returns the exit code, having written its data and any message. Each is
+// registered by its row in command_table.cpp.
 
 #include <memory>
 #include <string>

@@ -4,6 +4,7 @@
 #include <optional>
 
 #include "link/frame_trace.h"
+#include "ornactl/command_table.h"
 #include "ornactl/commands.h"
 #include "ornactl/exit_codes.h"
 #include "ornactl/stop_request.h"
@@ -71,26 +72,8 @@ int RunOrnactl(const std::vector<std::string>& args, Context& context) {
   // ending the program in the middle of one.
   std::optional<StopRequest::Listening> listening;
   if (StopsBetweenTransactions(invocation.command)) listening.emplace(context.stop);
-  switch (invocation.command) {
-    case Command::Identify: return RunIdentify(env);
-    case Command::Status: return RunStatus(env);
-    case Command::Backup: return RunBackup(env);
-    case Command::Restore: return RunRestore(env);
-    case Command::Show: return RunShow(env);
-    case Command::Diff: return RunDiff(env);
-    case Command::Ports: return RunPorts(env);
-    case Command::Watch: return RunWatch(env);
-    case Command::Signal: return RunSignal(env);
-    case Command::Scan: return RunScan(env);
-    case Command::Set: return RunSet(env);
-    case Command::Save: return RunSave(env);
-    case Command::FactoryDefaults: return RunFactoryDefaults(env);
-    case Command::ClearFaults: return RunClearFaults(env);
-    case Command::ResetRelay: return RunResetRelay(env);
-    case Command::Monitoring: return RunMonitoring(env);
-    case Command::None: break;
-  }
-  return kExitUsage;
+  const CommandInfo* info = InfoOf(invocation.command);
+  return info != nullptr ? info->run(env) : kExitUsage;
 }
 
 }  // namespace orna::ctl
