@@ -49,6 +49,36 @@ inline constexpr std::uint16_t kRelayClearFaults = 0x0008;
 inline constexpr std::uint16_t kRelayResetRelay = 0x0010;
 inline constexpr std::uint16_t kRelaySettingsBits = 0x0007;
 
+// Register 150, the QoS settings. Round robin and port priority are
+// two-bit codes; the values below are the codes in place.
+inline constexpr std::uint16_t kQosConfigTagPriority = 0x0001;  // IEEE 802.1p
+inline constexpr std::uint16_t kQosConfigRoundRobinBits = 0x0006;
+inline constexpr std::uint16_t kQosConfigRoundRobin2To1 = 0x0000;
+inline constexpr std::uint16_t kQosConfigRoundRobin4To1 = 0x0002;
+inline constexpr std::uint16_t kQosConfigRoundRobin8To1 = 0x0004;
+inline constexpr std::uint16_t kQosConfigRoundRobinHighFirst = 0x0006;
+inline constexpr std::uint16_t kQosConfigPortPriorityBits = 0x0018;
+inline constexpr std::uint16_t kQosConfigPortPriorityOff = 0x0000;
+inline constexpr std::uint16_t kQosConfigPorts1To2 = 0x0008;
+inline constexpr std::uint16_t kQosConfigPorts1To4 = 0x0010;
+inline constexpr std::uint16_t kQosConfigPorts1To8 = 0x0018;
+inline constexpr std::uint16_t kQosConfigDiffServ = 0x0020;
+inline constexpr std::uint16_t kQosConfigAutoOffFlowControl = 0x0040;
+
+// Register 151, the advanced settings.
+inline constexpr std::uint16_t kAdvancedConfigStormControl = 0x0001;
+// Trunk group 1..4 (the 12-port model has groups 1 and 2): bits 1..4.
+constexpr std::uint16_t AdvancedConfigTrunkGroup(int group) {
+  return static_cast<std::uint16_t>(1U << group);
+}
+inline constexpr std::uint16_t kAdvancedConfigVlanOn = 0x0020;
+// The larger VLAN size (15 VLANs; 11 on the 12-port model); it means
+// nothing while kAdvancedConfigVlanOn is clear.
+inline constexpr std::uint16_t kAdvancedConfigVlanLarge = 0x0040;
+inline constexpr std::uint16_t kAdvancedConfigVlanBits =
+    kAdvancedConfigVlanOn | kAdvancedConfigVlanLarge;
+inline constexpr std::uint16_t kAdvancedConfigBackpressure = 0x0080;
+
 // Port status word, registers 1001..1016.
 inline constexpr std::uint16_t kStatusFullDuplex = 0x0001;
 inline constexpr std::uint16_t kStatus100Mbps = 0x0002;

@@ -15,19 +15,6 @@ constexpr int kPortsPerTrunkGroup = 4;
 constexpr std::uint16_t kSpeedBits = kPortAutoNegotiate | kPort100Mbps | kPortFullDuplex;
 constexpr std::uint16_t kSpeedDuplexBits = kPort100Mbps | kPortFullDuplex;
 
-// Register 150.
-constexpr std::uint16_t kQos8021p = 0x0001;
-constexpr std::uint16_t kQosRoundRobin = 0x0006;
-constexpr std::uint16_t kQosPortPriority = 0x0018;
-constexpr std::uint16_t kQosDiffServ = 0x0020;
-constexpr std::uint16_t kQosAutoOffFlowControl = 0x0040;
-// Register 151.
-constexpr std::uint16_t kAdvStormControl = 0x0001;
-constexpr int kAdvTrunkShift = 1;
-constexpr std::uint16_t kAdvVlanOn = 0x0020;
-constexpr std::uint16_t kAdvVlanSize = 0x0040;
-constexpr std::uint16_t kAdvBackpressure = 0x0080;
-
 constexpr std::uint16_t kAddressMask = 0x00FF;
 constexpr int kFirstAddress = 1;
 constexpr int kLastAddress = 247;
@@ -127,7 +114,7 @@ void AddPortMonitoring(int ports, std::vector<Setting>& table) {
 
 void AddAdvanced(int trunkGroups, bool twelvePort, std::vector<Setting>& table) {
   for (int group = 1; group <= trunkGroups; ++group) {
-    const auto bit = static_cast<std::uint16_t>(1U << (kAdvTrunkShift + group - 1));
+    const std::uint16_t bit = AdvancedConfigTrunkGroup(group);
     const int first = (group - 1) * kPortsPerTrunkGroup + 1;
     table.push_back(Make("trunk.group" + std::to_string(group),
                          "Trunk Group " + std::to_string(group) + " (Ports " +
@@ -135,46 +122,49 @@ void AddAdvanced(int trunkGroups, bool twelvePort, std::vector<Setting>& table) 
                              std::to_string(first + kPortsPerTrunkGroup - 1) + ")",
                          kAdvancedDialog, kRegAdvancedConfig, bit, OnOff(bit, "on", "off")));
   }
-  constexpr std::uint16_t kVlan = kAdvVlanOn | kAdvVlanSize;
+  constexpr std::uint16_t kVlan = kAdvancedConfigVlanBits;
   // "None" is bit 5 clear, whatever bit 6 holds, and choosing it clears bit 5 only.
-  const Choice none{"none", "None", 0, kAdvVlanOn, kAdvVlanOn};
+  const Choice none{"none", "None", 0, kAdvancedConfigVlanOn, kAdvancedConfigVlanOn};
   std::vector<Choice> vlans = {none};
   if (twelvePort) {
     vlans.push_back({"11-vlans", "11 VLANs", kVlan, 0, 0});
   } else {
-    vlans.push_back({"14-vlans", "14 VLANs", kAdvVlanOn, 0, 0});
+    vlans.push_back({"14-vlans", "14 VLANs", kAdvancedConfigVlanOn, 0, 0});
     vlans.push_back({"15-vlans", "15 VLANs", kVlan, 0, 0});
   }
   table.push_back(
       Make("vlan.mode", "VLAN", kAdvancedDialog, kRegAdvancedConfig, kVlan, std::move(vlans)));
   table.push_back(Make("storm-control", "Broadcast Storm Control", kAdvancedDialog,
-                       kRegAdvancedConfig, kAdvStormControl,
-                       OnOff(kAdvStormControl, "Enable", "Disable")));
+                       kRegAdvancedConfig, kAdvancedConfigStormControl,
+                       OnOff(kAdvancedConfigStormControl, "Enable", "Disable")));
   table.push_back(Make("backpressure", "Backpressure Flow Control", kAdvancedDialog,
-                       kRegAdvancedConfig, kAdvBackpressure,
-                       OnOff(kAdvBackpressure, "Enable", "Disable")));
+                       kRegAdvancedConfig, kAdvancedConfigBackpressure,
+                       OnOff(kAdvancedConfigBackpressure, "Enable", "Disable")));
 }
 
 void AddQos(std::vector<Setting>& table) {
-  table.push_back(Make("qos.port-priority", "Port Based Priority QoS", kQosDialog, kRegQosConfig,
-                       kQosPortPriority,
-                       {{"off", "Disable Port based Priority", 0x00, 0, 0},
-                        {"ports-1-2", "Set Ports 1-2 as High Priority", 0x08, 0, 0},
-                        {"ports-1-4", "Set Ports 1-4 as High Priority", 0x10, 0, 0},
-                        {"ports-1-8", "Set Ports 1-8 as High Priority", 0x18, 0, 0}}));
-  table.push_back(Make("qos.round-robin", "Weighted Round Robin Priority", kQosDialog,
-                       kRegQosConfig, kQosRoundRobin,
-                       {{"2-1", "2 : 1", 0x00, 0, 0},
-                        {"4-1", "4 : 1", 0x02, 0, 0},
-                        {"8-1", "8 : 1", 0x04, 0, 0},
-                        {"high-first", "Always high-priority queue first", 0x06, 0, 0}}));
+  table.push_back(
+      Make("qos.port-priority", "Port Based Priority QoS", kQosDialog, kRegQosConfig,
+           kQosConfigPortPriorityBits,
+           {{"off", "Disable Port based Priority", kQosConfigPortPriorityOff, 0, 0},
+            {"ports-1-2", "Set Ports 1-2 as High Priority", kQosConfigPorts1To2, 0, 0},
+            {"ports-1-4", "Set Ports 1-4 as High Priority", kQosConfigPorts1To4, 0, 0},
+            {"ports-1-8", "Set Ports 1-8 as High Priority", kQosConfigPorts1To8, 0, 0}}));
+  table.push_back(Make(
+      "qos.round-robin", "Weighted Round Robin Priority", kQosDialog, kRegQosConfig,
+      kQosConfigRoundRobinBits,
+      {{"2-1", "2 : 1", kQosConfigRoundRobin2To1, 0, 0},
+       {"4-1", "4 : 1", kQosConfigRoundRobin4To1, 0, 0},
+       {"8-1", "8 : 1", kQosConfigRoundRobin8To1, 0, 0},
+       {"high-first", "Always high-priority queue first", kQosConfigRoundRobinHighFirst, 0, 0}}));
   table.push_back(Make("qos.auto-off-flow-control", "Auto-off Flow Control", kQosDialog,
-                       kRegQosConfig, kQosAutoOffFlowControl,
-                       OnOff(kQosAutoOffFlowControl, "Enable", "Disable")));
+                       kRegQosConfig, kQosConfigAutoOffFlowControl,
+                       OnOff(kQosConfigAutoOffFlowControl, "Enable", "Disable")));
   table.push_back(Make("qos.diffserv", "DiffServ based QoS Function", kQosDialog, kRegQosConfig,
-                       kQosDiffServ, OnOff(kQosDiffServ, "Enable", "Disable")));
+                       kQosConfigDiffServ, OnOff(kQosConfigDiffServ, "Enable", "Disable")));
   table.push_back(Make("qos.802-1p", "IEEE 802.1p VLAN Tag Priority based QoS", kQosDialog,
-                       kRegQosConfig, kQos8021p, OnOff(kQos8021p, "Enable", "Disable")));
+                       kRegQosConfig, kQosConfigTagPriority,
+                       OnOff(kQosConfigTagPriority, "Enable", "Disable")));
 }
 
 std::vector<Setting> BuildTable(int modelCode) {
