@@ -8,7 +8,7 @@
 #include "dialogs/port_monitor_dialog.h"
 #include "dialogs/qos_dialog.h"
 #include "image/register_map.h"
-#include "image/status_indicators.h"
+#include "resources/status_indicators.h"
 #include "main_window/dialog_runner.h"
 #include "resources/main_dialog_ids.h"
 #include "resources/menu_ids.h"

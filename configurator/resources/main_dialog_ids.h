@@ -1,6 +1,6 @@
 #pragma once
 // Control ids of the main window (dialog 130) besides the live indicators,
-// which image/status_indicators.h names.
+// which resources/status_indicators.h names.
 
 #include <array>
 

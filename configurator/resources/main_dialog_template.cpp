@@ -1,7 +1,7 @@
 #include <array>
 #include <string_view>
 
-#include "image/status_indicators.h"
+#include "resources/status_indicators.h"
 #include "resources/dialog_templates.h"
 #include "resources/main_dialog_ids.h"
 #include "resources/menu_ids.h"

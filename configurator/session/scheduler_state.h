@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-#include "link/poll_state.h"
+#include "session/poll_state.h"
 
 namespace orna {
 

@@ -1,7 +1,7 @@
 #include "session/window_decoder.h"
 
 #include "image/register_map.h"
-#include "image/status_indicators.h"
+#include "resources/status_indicators.h"
 
 namespace orna {
 

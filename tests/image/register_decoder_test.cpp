@@ -2,7 +2,7 @@
 // texts and fault cells, identification, and the write acknowledgements.
 #include <gtest/gtest.h>
 
-#include "image/status_indicators.h"
+#include "resources/status_indicators.h"
 #include "session/window_decoder.h"
 #include "tests/support/ui_sim/recording_window.h"
 

@@ -49,6 +49,10 @@ resources|ui/dialog_template.h|yes
 resources|session/app_context.h|no
 resources|ui/qt/qt_host.h|no
 session|session/app_context.h|yes
+session|session/poll_state.h|yes
+session|resources/status_indicators.h|yes
+image|resources/status_indicators.h|no
+link|session/poll_state.h|no
 session|dialogs/settings_dialog.h|no
 session|config_file/config_file_io.h|no
 diagnostics|diagnostics/signal_strength_dialog.h|yes

@@ -3,7 +3,7 @@
 // commands queued at once.
 #include <gtest/gtest.h>
 
-#include "image/status_indicators.h"
+#include "resources/status_indicators.h"
 #include "resources/menu_ids.h"
 #include "tests/main_window/story.h"
 

@@ -2,7 +2,7 @@
 // Disconnect, checked request by request on the virtual clock.
 #include <gtest/gtest.h>
 
-#include "image/status_indicators.h"
+#include "resources/status_indicators.h"
 #include "link/crc16.h"
 #include "resources/about_dialog_ids.h"
 #include "resources/menu_ids.h"

@@ -3,7 +3,7 @@
 // switch is not responding.
 #include <gtest/gtest.h>
 
-#include "image/status_indicators.h"
+#include "resources/status_indicators.h"
 #include "tests/main_window/story.h"
 
 namespace orna::testing {

@@ -4,7 +4,7 @@
 // poll look as if the reply had simply been missed.
 #include <gtest/gtest.h>
 
-#include "image/status_indicators.h"
+#include "resources/status_indicators.h"
 #include "resources/menu_ids.h"
 #include "resources/port_params_dialog_ids.h"
 #include "tests/main_window/story.h"

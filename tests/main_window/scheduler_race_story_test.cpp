@@ -7,7 +7,7 @@
 
 #include "config_file/config_file.h"
 #include "config_file/config_file_io.h"
-#include "image/status_indicators.h"
+#include "resources/status_indicators.h"
 #include "resources/menu_ids.h"
 #include "tests/main_window/story.h"
 

@@ -10,7 +10,7 @@
 #include <QTemporaryDir>
 #include <vector>
 
-#include "image/status_indicators.h"
+#include "resources/status_indicators.h"
 #include "resources/about_dialog_ids.h"
 #include "ui/qt/bitmaps.h"
 

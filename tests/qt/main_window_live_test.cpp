@@ -9,7 +9,7 @@
 #include <chrono>
 #include <thread>
 
-#include "image/status_indicators.h"
+#include "resources/status_indicators.h"
 #include "link/posix_serial_backend.h"
 #include "main_window/main_dialog.h"
 #include "resources/main_dialog_ids.h"

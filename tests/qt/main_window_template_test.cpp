@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "image/status_indicators.h"
+#include "resources/status_indicators.h"
 #include "resources/main_dialog_ids.h"
 #include "resources/menu_ids.h"
 #include "ui/dialog.h"
