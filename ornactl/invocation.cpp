@@ -1,26 +1,15 @@
 #include "ornactl/invocation.h"
 
 #include <algorithm>
-#include <charconv>
 #include <iterator>
 #include <optional>
 #include <string_view>
 
+#include "link/whole_number.h"
 #include "ornactl/command_table.h"
 
 namespace orna::ctl {
 namespace {
-
-bool ParseNumber(std::string_view text, int low, int high, int& value) {
-  int parsed = 0;
-  const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), parsed);
-  if (text.empty() || ec != std::errc{} || end != text.data() + text.size() || parsed < low ||
-      parsed > high) {
-    return false;
-  }
-  value = parsed;
-  return true;
-}
 
 struct NumberOption {
   const char* name;
@@ -29,7 +18,7 @@ struct NumberOption {
   const char* unit;
 };
 
-constexpr NumberOption kUnit{"--unit", 1, 247, ""};
+constexpr NumberOption kUnit{"--unit", kFirstUnit, kLastUnit, ""};
 constexpr NumberOption kTimeout{"--timeout", 1, 60000, " (milliseconds)"};
 constexpr NumberOption kRetries{"--retries", 0, 20, ""};
 constexpr NumberOption kInterval{"--interval", 100, 86400000, " (milliseconds)"};
@@ -39,14 +28,14 @@ constexpr NumberOption kSeconds{"--seconds", 0, 86400, ""};
 bool ParseUnitRange(std::string_view text, int& first, int& last) {
   const auto dash = text.find('-');
   if (dash == std::string_view::npos) {
-    if (!ParseNumber(text, 1, 247, first)) return false;
+    if (!ParseWholeNumber(text, kFirstUnit, kLastUnit, first)) return false;
     last = first;
     return true;
   }
   int low = 0;
   int high = 0;
-  if (!ParseNumber(text.substr(0, dash), 1, 247, low) ||
-      !ParseNumber(text.substr(dash + 1), 1, 247, high) || low > high) {
+  if (!ParseWholeNumber(text.substr(0, dash), kFirstUnit, kLastUnit, low) ||
+      !ParseWholeNumber(text.substr(dash + 1), kFirstUnit, kLastUnit, high) || low > high) {
     return false;
   }
   first = low;
@@ -90,7 +79,7 @@ struct OptionInfo {
 
 bool TakeNumber(OptionTarget& target, const NumberOption& option, const std::string& value,
                 int& into) {
-  if (ParseNumber(value, option.low, option.high, into)) return true;
+  if (ParseWholeNumber(value, option.low, option.high, into)) return true;
   target.error = std::string(option.name) + " takes a number from " + std::to_string(option.low) +
                  " to " + std::to_string(option.high) + option.unit + ", not '" + value + "'";
   return false;

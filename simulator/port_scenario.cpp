@@ -1,6 +1,6 @@
 #include "simulator/port_scenario.h"
 
-#include <charconv>
+#include "link/whole_number.h"
 
 namespace orna::switchsim {
 
@@ -38,11 +38,8 @@ bool ApplyWord(std::string_view word, PortScenario& s, std::string& error) {
   }
   constexpr std::string_view kCodePrefix = "code=";
   if (word.starts_with(kCodePrefix)) {
-    std::string_view digits = word.substr(kCodePrefix.size());
-    int code = -1;
-    auto [end, ec] = std::from_chars(digits.data(), digits.data() + digits.size(), code);
-    if (ec == std::errc() && end == digits.data() + digits.size() && code >= 0 && code <= 15) {
-      s.signalCode = code;
+    if (const auto code = ParseWholeNumber(word.substr(kCodePrefix.size()), 0, 15)) {
+      s.signalCode = *code;
       return true;
     }
     error = "signal code must be 0..15: '" + std::string(word) + "'";

@@ -4,6 +4,8 @@
 
 #include <cstdint>
 
+#include "link/whole_number.h"
+
 namespace orna::switchsim {
 
 enum class RegisterKind {
@@ -71,7 +73,6 @@ inline constexpr int kMonitorNoLink = 1;
 inline constexpr int kMonitorLinkPresent = 2;
 
 // Values of the command registers.
-inline constexpr std::uint16_t kFirstSlaveAddress = 1;
-inline constexpr std::uint16_t kLastSlaveAddress = 247;
+// The slave address register takes a Modbus unit address, kFirstUnit..kLastUnit.
 
 }  // namespace orna::switchsim

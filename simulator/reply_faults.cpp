@@ -1,9 +1,9 @@
 #include "simulator/reply_faults.h"
 
 #include <algorithm>
-#include <charconv>
 
 #include "link/crc16.h"
+#include "link/whole_number.h"
 
 namespace orna::switchsim {
 
@@ -36,16 +36,6 @@ std::vector<std::uint8_t> Noise(int count) {
   return bytes;
 }
 
-template <typename Number>
-bool ParseNumber(std::string_view text, Number low, Number high, Number& value) {
-  Number parsed{};
-  auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), parsed);
-  if (ec != std::errc() || end != text.data() + text.size() || parsed < low || parsed > high)
-    return false;
-  value = parsed;
-  return true;
-}
-
 bool ParseFaultWord(std::string_view word, ReplyFault& fault) {
   const std::size_t equals = word.find('=');
   const std::string_view name = word.substr(0, equals);
@@ -58,13 +48,13 @@ bool ParseFaultWord(std::string_view word, ReplyFault& fault) {
     fault.corruptCrc = true;
   else if (name == "truncate" && !valued)
     fault.truncateBytes = 1;
-  else if (name == "truncate" && ParseNumber(value, 1, 255, number))
+  else if (name == "truncate" && ParseWholeNumber(value, 1, 255, number))
     fault.truncateBytes = number;
-  else if (name == "delay" && ParseNumber(value, 0, 60000, number))
+  else if (name == "delay" && ParseWholeNumber(value, 0, 60000, number))
     fault.extraDelayMs = number;
-  else if (name == "split" && ParseNumber(value, 0, 60000, number))
+  else if (name == "split" && ParseWholeNumber(value, 0, 60000, number))
     fault.splitAfterMs = number;
-  else if (name == "noise" && ParseNumber(value, 1, 255, number))
+  else if (name == "noise" && ParseWholeNumber(value, 1, 255, number))
     fault.noiseBytes = number;
   else if (name == "miscount" && !valued)
     fault.wrongByteCount = true;
@@ -102,10 +92,10 @@ bool ParseScheduledFault(std::string_view text, ScheduledFault& out, std::string
   const std::size_t dash = span.find('-');
   constexpr long long kMost = 1000000000000LL;
   ScheduledFault parsed;
-  if (!ParseNumber(span.substr(0, dash), 1LL, kMost, parsed.first)) return false;
+  if (!ParseWholeNumber(span.substr(0, dash), 1LL, kMost, parsed.first)) return false;
   parsed.last = parsed.first;
   if (dash != std::string_view::npos &&
-      !ParseNumber(span.substr(dash + 1), parsed.first, kMost, parsed.last)) {
+      !ParseWholeNumber(span.substr(dash + 1), parsed.first, kMost, parsed.last)) {
     return false;
   }
   std::string_view words = text.substr(colon + 1);

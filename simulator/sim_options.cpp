@@ -1,11 +1,12 @@
 #include "simulator/sim_options.h"
 
 #include <algorithm>
-#include <charconv>
 #include <functional>
 #include <iterator>
 #include <optional>
 #include <string_view>
+
+#include "link/whole_number.h"
 
 namespace orna::switchsim {
 
@@ -13,15 +14,6 @@ namespace {
 
 constexpr int kDemoFastPorts = 4;
 constexpr int kDemoSlowPort = 5;
-
-bool ParseInt(std::string_view text, int low, int high, int& value) {
-  int parsed = 0;
-  auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), parsed);
-  if (ec != std::errc() || end != text.data() + text.size() || parsed < low || parsed > high)
-    return false;
-  value = parsed;
-  return true;
-}
 
 struct NumberOption {
   std::string_view name;
@@ -35,7 +27,7 @@ const std::vector<NumberOption>& NumberOptions() {
   static const std::vector<NumberOption> table = {
       {"--model-code", 0, 255, [](SimOptions& o, int v) { o.identity.modelCode = v; }},
       {"--firmware", 0, 255, [](SimOptions& o, int v) { o.identity.firmwareCode = v; }},
-      {"--address", 1, 247, [](SimOptions& o, int v) { o.identity.address = static_cast<std::uint8_t>(v); }},
+      {"--address", kFirstUnit, kLastUnit, [](SimOptions& o, int v) { o.identity.address = static_cast<std::uint8_t>(v); }},
       {"--drop-every", 1, 1000000, [](SimOptions& o, int v) { o.faults.dropEvery = v; }},
       {"--corrupt-every", 1, 1000000, [](SimOptions& o, int v) { o.faults.corruptEvery = v; }},
       {"--truncate-every", 1, 1000000, [](SimOptions& o, int v) { o.faults.truncateEvery = v; }},
@@ -61,7 +53,8 @@ bool ParseUnitList(std::string_view value, std::vector<int>& units, std::string&
     const std::string_view high = dash == std::string_view::npos ? item : item.substr(dash + 1);
     int first = 0;
     int last = 0;
-    if (!ParseInt(low, 1, 247, first) || !ParseInt(high, 1, 247, last) || first > last) {
+    if (!ParseWholeNumber(low, kFirstUnit, kLastUnit, first) ||
+        !ParseWholeNumber(high, kFirstUnit, kLastUnit, last) || first > last) {
       error =
           "--units expects units 1..247 separated by commas, ranges as A-B, e.g. 1,5,200 or 1-4";
       return false;
@@ -74,7 +67,7 @@ bool ParseUnitList(std::string_view value, std::vector<int>& units, std::string&
 // 16 or 12 as --model takes them, or a model code.
 bool ParseModelWord(std::string_view word, int& modelCode) {
   int number = 0;
-  if (!ParseInt(word, 0, 255, number)) return false;
+  if (!ParseWholeNumber(word, 0, 255, number)) return false;
   if (number == 16) number = kModelCode16Port;
   if (number == 12) number = kModelCodes12Port[0];
   if (PortCountForModelCode(number) == 0) return false;
@@ -86,7 +79,8 @@ bool ParseUnitModel(std::string_view value, SimOptions& options, std::string& er
   const std::size_t equals = value.find('=');
   int unit = 0;
   int modelCode = 0;
-  if (equals == std::string_view::npos || !ParseInt(value.substr(0, equals), 1, 247, unit) ||
+  if (equals == std::string_view::npos ||
+      !ParseWholeNumber(value.substr(0, equals), kFirstUnit, kLastUnit, unit) ||
       !ParseModelWord(value.substr(equals + 1), modelCode)) {
     error =
         "--unit-model expects UNIT=MODEL with MODEL 16, 12 or a model code 5, 6, 7, 15, e.g. 5=12";
@@ -99,7 +93,8 @@ bool ParseUnitModel(std::string_view value, SimOptions& options, std::string& er
 bool ParsePortOption(std::string_view value, SimOptions& options, std::string& error) {
   std::size_t colon = value.find(':');
   int port = 0;
-  if (colon == std::string_view::npos || !ParseInt(value.substr(0, colon), 1, kMaxPorts, port)) {
+  if (colon == std::string_view::npos ||
+      !ParseWholeNumber(value.substr(0, colon), 1, kMaxPorts, port)) {
     error = "--port expects P:WORDS with P in 1..16, e.g. 3:up,100,full,code=2";
     return false;
   }
@@ -130,8 +125,8 @@ bool ParseFlapOption(std::string_view value, SimOptions& options, std::string& e
   const std::size_t colon = value.find(':');
   SimOptions::Flap flap;
   if (colon == std::string_view::npos ||
-      !ParseInt(value.substr(0, colon), 1, kMaxPorts, flap.port) ||
-      !ParseInt(value.substr(colon + 1), 1, 1000000, flap.every)) {
+      !ParseWholeNumber(value.substr(0, colon), 1, kMaxPorts, flap.port) ||
+      !ParseWholeNumber(value.substr(colon + 1), 1, 1000000, flap.every)) {
     error =
         "--flap expects P:N with P in 1..16 and N in 1..1000000, not '" + std::string(value) + "'";
     return false;
@@ -157,7 +152,7 @@ const NumberOption* FindNumberOption(std::string_view name) {
 bool ApplyNumberOption(const NumberOption& option, std::string_view value, SimOptions& options,
                        ParseState& state, std::string& error) {
   int parsed = 0;
-  if (!ParseInt(value, option.low, option.high, parsed)) {
+  if (!ParseWholeNumber(value, option.low, option.high, parsed)) {
     error = std::string(option.name) + " expects a number in " + std::to_string(option.low) + ".." +
             std::to_string(option.high) + ", not '" + std::string(value) + "'";
     return false;
@@ -184,7 +179,7 @@ bool ParseUnitsOption(std::string_view value, SimOptions& options, std::string& 
 
 bool ParseSilentUnit(std::string_view value, SimOptions& options, std::string& error) {
   int unit = 0;
-  if (!ParseInt(value, 1, 247, unit)) {
+  if (!ParseWholeNumber(value, kFirstUnit, kLastUnit, unit)) {
     error = "--silent-unit expects a unit in 1..247, not '" + std::string(value) + "'";
     return false;
   }

@@ -26,7 +26,7 @@ SimulatedSwitch::SimulatedSwitch(const SwitchIdentity& identity)
   if (!IsValidFirmwareCode(identity.firmwareCode)) {
     throw std::invalid_argument("unknown firmware code " + std::to_string(identity.firmwareCode));
   }
-  if (identity.address < kFirstSlaveAddress || identity.address > kLastSlaveAddress) {
+  if (identity.address < kFirstUnit || identity.address > kLastUnit) {
     throw std::invalid_argument("slave address must be 1..247");
   }
   settings_.address = identity.address;
@@ -139,9 +139,8 @@ ModbusException SimulatedSwitch::Check(const RegisterBlock* block, std::uint16_t
   }
   switch (block->kind) {
     case RegisterKind::SetAddress:
-      return (value >= kFirstSlaveAddress && value <= kLastSlaveAddress)
-                 ? ModbusException::None
-                 : ModbusException::IllegalDataValue;
+      return (value >= kFirstUnit && value <= kLastUnit) ? ModbusException::None
+                                                         : ModbusException::IllegalDataValue;
     case RegisterKind::SetOffline:
       return value <= 1 ? ModbusException::None : ModbusException::IllegalDataValue;
     default: return ModbusException::None;

@@ -1,6 +1,7 @@
 #include "dialogs/modbus_address_dialog.h"
 
 #include <string>
+#include <utility>
 
 #include "image/register_map.h"
 #include "resources/modbus_address_dialog_ids.h"
@@ -21,7 +22,7 @@ bool CModbusAddressDlg::OnInitDialog() {
 void CModbusAddressDlg::OnOK() {
   if (InFileView()) return OnCancel();
   const unsigned address = ReadUnsigned(Wnd().Text(kModbusAddressEdit));
-  if (address < kMinSlaveAddress || address > kMaxSlaveAddress) {
+  if (std::cmp_less(address, kFirstUnit) || std::cmp_greater(address, kLastUnit)) {
     // The address asked for before stays the one its acknowledgement is
     // judged against, even if the wait ends while this box is open.
     ShowRangeError(kAddressRangeText);

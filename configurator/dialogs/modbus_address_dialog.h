@@ -6,12 +6,11 @@
 #include <optional>
 
 #include "dialogs/settings_dialog.h"
+#include "link/whole_number.h"
 
 namespace orna {
 
 inline constexpr int kModbusAddressWaitMs = 1000;
-inline constexpr unsigned kMinSlaveAddress = 1;
-inline constexpr unsigned kMaxSlaveAddress = 247;
 inline constexpr const char* kAddressRangeText =
     "MODBUS Address can vary from 1 to 247.\nEnter value again.";
 

@@ -1,8 +1,10 @@
 #include "link/serial_port.h"
 
-#include <charconv>
+#include <limits>
 #include <string_view>
 #include <utility>
+
+#include "link/whole_number.h"
 
 namespace orna {
 namespace {
@@ -30,12 +32,6 @@ bool TakeField(std::string_view& rest, char separator, std::string_view& field) 
   field = rest.substr(0, at);
   rest.remove_prefix(at + 1);
   return true;
-}
-
-bool ParseNumber(std::string_view text, int& value) {
-  if (text.empty()) return false;
-  const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
-  return ec == std::errc{} && end == text.data() + text.size();
 }
 
 bool ParseParity(std::string_view text, char& parity) {
@@ -81,14 +77,10 @@ bool BuildLineSettings(const std::string& mode, SerialLineSettings& settings) {
     return false;
   }
   SerialLineSettings parsed;
-  if (!ParseNumber(baud, parsed.baudRate) || parsed.baudRate <= 0) return false;
+  if (!ParseWholeNumber(baud, 1, std::numeric_limits<int>::max(), parsed.baudRate)) return false;
   if (!ParseParity(parity, parsed.parity)) return false;
-  if (!ParseNumber(dataBits, parsed.dataBits) || parsed.dataBits < 5 || parsed.dataBits > 8) {
-    return false;
-  }
-  if (!ParseNumber(rest, parsed.stopBits) || (parsed.stopBits != 1 && parsed.stopBits != 2)) {
-    return false;
-  }
+  if (!ParseWholeNumber(dataBits, 5, 8, parsed.dataBits)) return false;
+  if (!ParseWholeNumber(rest, 1, 2, parsed.stopBits)) return false;
   settings = parsed;
   return true;
 }

@@ -1,8 +1,9 @@
 #include "settings/setting.h"
 
 #include <bit>
-#include <charconv>
 #include <cstdio>
+
+#include "link/whole_number.h"
 
 namespace orna::settings {
 namespace {
@@ -50,15 +51,13 @@ std::optional<SettingValue> ParseSetting(const Setting& setting, std::string_vie
     return std::nullopt;
   }
   if (setting.kind == SettingKind::Number) {
-    int number = 0;
-    const auto [end, ec] = std::from_chars(word.data(), word.data() + word.size(), number);
-    if (word.empty() || ec != std::errc{} || end != word.data() + word.size() ||
-        number < setting.low || number > setting.high) {
+    const std::optional<int> number = ParseWholeNumber(word, setting.low, setting.high);
+    if (!number) {
       error =
           setting.name + " takes " + AcceptedValues(setting) + ", not '" + std::string(word) + "'";
       return std::nullopt;
     }
-    return SettingValue{static_cast<std::uint16_t>(number << Shift(setting.mask)), setting.mask};
+    return SettingValue{static_cast<std::uint16_t>(*number << Shift(setting.mask)), setting.mask};
   }
   for (const Choice& choice : setting.choices) {
     if (choice.word == word) return SettingValue{choice.bits, WriteMask(setting, choice)};

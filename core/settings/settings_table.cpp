@@ -5,6 +5,7 @@
 
 #include "image/register_map.h"
 #include "image/register_rules.h"
+#include "link/whole_number.h"
 
 namespace orna::settings {
 namespace {
@@ -16,8 +17,6 @@ constexpr std::uint16_t kSpeedBits = kPortAutoNegotiate | kPort100Mbps | kPortFu
 constexpr std::uint16_t kSpeedDuplexBits = kPort100Mbps | kPortFullDuplex;
 
 constexpr std::uint16_t kAddressMask = 0x00FF;
-constexpr int kFirstAddress = 1;
-constexpr int kLastAddress = 247;
 constexpr int kShortestRelayTime = 1;
 constexpr int kLongestRelayTime = 999;
 
@@ -176,7 +175,7 @@ std::vector<Setting> BuildTable(int modelCode) {
   AddAdvanced(ModelTrunkGroups(modelCode), twelvePort, table);
   AddQos(table);
   table.push_back(MakeNumber("address", "Modbus Slave Address", kModbusAddressDialog,
-                             kAddressRegister, kAddressMask, kFirstAddress, kLastAddress, ""));
+                             kAddressRegister, kAddressMask, kFirstUnit, kLastUnit, ""));
   return table;
 }
 
