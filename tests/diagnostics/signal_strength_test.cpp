@@ -14,9 +14,9 @@
 #include <vector>
 
 #include "image/register_map.h"
-#include "link/crc16.h"
 #include "resources/signal_strength_dialog_ids.h"
 #include "tests/dialogs/dialog_fixture.h"
+#include "tests/support/test_frames.h"
 
 namespace orna::testing {
 namespace {
@@ -349,11 +349,8 @@ class SignalStaysOffline : public SignalStrengthTest,
     if (window.Ended()) return;
     const auto writes = OfflineWrites();
     if (writes.size() == 2 && writes[1].value == 0) {
-      std::vector<std::uint8_t> refusal = {ctx.image.SlaveAddress,
-                                           kFunctionWriteSingle | kExceptionFlag, 4};
-      const std::uint16_t crc = Crc16(refusal.data(), refusal.size());
-      refusal.insert(refusal.end(), {static_cast<std::uint8_t>(crc & 0xFF),
-                                     static_cast<std::uint8_t>(crc >> 8), 0});
+      const std::vector<std::uint8_t> refusal =
+          SwitchReply({ctx.image.SlaveAddress, kFunctionWriteSingle | kExceptionFlag, 4});
       host.After(20, [this, refusal] { backend.Deliver(refusal); });
       return;
     }
@@ -469,12 +466,8 @@ TEST_F(SignalStrengthTest, AnEchoOfAnotherValueIsNotAConfirmation) {
       slave.Faults().QueueNext({.drop = true});
     });
     host.At(1200, [&] {
-      std::vector<std::uint8_t> echo = {
-          ctx.image.SlaveAddress, kFunctionWriteSingle, 0, kRegOfflineMode - 1, 0, 1};
-      const std::uint16_t crc = Crc16(echo.data(), echo.size());
-      echo.insert(echo.end(),
-                  {static_cast<std::uint8_t>(crc & 0xFF), static_cast<std::uint8_t>(crc >> 8), 0});
-      backend.Deliver(echo);
+      backend.Deliver(SwitchReply(
+          {ctx.image.SlaveAddress, kFunctionWriteSingle, 0, kRegOfflineMode - 1, 0, 1}));
     });
   });
   // The stale echo passes its check but does not answer the write of 0.

@@ -4,21 +4,13 @@
 
 #include <gtest/gtest.h>
 
-#include "link/crc16.h"
 #include "tests/support/memory_line/memory_serial_backend.h"
+#include "tests/support/test_frames.h"
 
 namespace orna {
 namespace {
 
 using Bytes = std::vector<std::uint8_t>;
-
-Bytes WithCrc(Bytes body) {
-  const std::uint16_t crc = Crc16(body.data(), body.size());
-  body.push_back(static_cast<std::uint8_t>(crc & 0xFF));
-  body.push_back(static_cast<std::uint8_t>(crc >> 8));
-  body.push_back(0);
-  return body;
-}
 
 struct NoSink : ReplySink {
   void DecodeRegister(int, std::uint16_t) override {}
@@ -52,7 +44,7 @@ class FrameTraceTest : public ::testing::Test {
 };
 
 TEST_F(FrameTraceTest, EachFrameIsOneLineWithItsReading) {
-  const Bytes trunk = WithCrc({1, 3, 4, 0, 5, 0, 1});
+  const Bytes trunk = SwitchReply({1, 3, 4, 0, 5, 0, 1});
   Bytes damaged = trunk;
   damaged[4] ^= 1;
   now = 1250;
@@ -60,11 +52,11 @@ TEST_F(FrameTraceTest, EachFrameIsOneLineWithItsReading) {
   now = 1290;
   Receive(trunk);
   link.WriteSingleRegister(154, 1);
-  Receive(damaged);                                // no answer to the write
-  backend.Deliver(WithCrc({1, 6, 0, 153, 0, 1}));  // its echo, too late
-  link.ReadHoldingRegisters(1001, 1);              // discards it
-  Receive(WithCrc({1, 3, 4, 0, 5, 0, 1}));         // a reply of the wrong size
-  Receive(trunk);                                  // with nothing asked
+  Receive(damaged);                                    // no answer to the write
+  backend.Deliver(SwitchReply({1, 6, 0, 153, 0, 1}));  // its echo, too late
+  link.ReadHoldingRegisters(1001, 1);                  // discards it
+  Receive(SwitchReply({1, 3, 4, 0, 5, 0, 1}));         // a reply of the wrong size
+  Receive(trunk);                                      // with nothing asked
 
   // clang-format off
   const std::vector<std::string> expected = {
@@ -88,8 +80,8 @@ TEST_F(FrameTraceTest, EachFrameIsOneLineWithItsReading) {
 
 TEST_F(FrameTraceTest, ALateReplyBeforeTheAnswerIsNamed) {
   link.ReadHoldingRegisters(1001, 1);
-  Bytes both = WithCrc({1, 3, 4, 0, 5, 0, 1});
-  const Bytes fresh = WithCrc({1, 3, 2, 0, 7});
+  Bytes both = SwitchReply({1, 3, 4, 0, 5, 0, 1});
+  const Bytes fresh = SwitchReply({1, 3, 2, 0, 7});
   both.insert(both.end(), fresh.begin(), fresh.end());
   Receive(both);
   ASSERT_EQ(lines.size(), 2U);

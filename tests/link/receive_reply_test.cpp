@@ -6,23 +6,14 @@
 #include <utility>
 #include <vector>
 
-#include "link/crc16.h"
 #include "link/modbus.h"
 #include "tests/support/memory_line/memory_serial_backend.h"
+#include "tests/support/test_frames.h"
 
 namespace orna {
 namespace {
 
 using Bytes = std::vector<std::uint8_t>;
-
-// Appends the CRC and, like the switch, one byte after it.
-Bytes SwitchReply(Bytes body, bool trailingByte = true) {
-  const std::uint16_t crc = Crc16(body.data(), body.size());
-  body.push_back(static_cast<std::uint8_t>(crc & 0xFF));
-  body.push_back(static_cast<std::uint8_t>(crc >> 8));
-  if (trailingByte) body.push_back(0x00);
-  return body;
-}
 
 Bytes Echo(std::uint8_t unit, std::uint8_t function, int reg, std::uint16_t value) {
   return SwitchReply({unit, function, static_cast<std::uint8_t>((reg - 1) >> 8),
@@ -115,7 +106,7 @@ TEST_F(ReceiveReplyTest, OnlyTheAnswerToTheRequestIsUsed) {
       {"four bytes", Ask::ReadStatus16, {0x01, 0x03, 0x02, 0x00}, kReplyBadFrame,
        ReplyVerdict::BadFrame},
       {"plain Modbus reply without the trailing byte", Ask::ReadTrunk,
-       SwitchReply({0x01, 0x03, 0x04, 0, 1, 0, 2}, false), kReplyBadFrame, ReplyVerdict::BadFrame},
+       WithCrc({0x01, 0x03, 0x04, 0, 1, 0, 2}), kReplyBadFrame, ReplyVerdict::BadFrame},
       {"CRC damaged", Ask::ReadTrunk, [] { Bytes r = ReadReply(1, {7, 8}); r[3] ^= 0x40; return r; }(),
        kReplyBadFrame, ReplyVerdict::BadFrame},
       {"late reply of the trunk read while the status read is out", Ask::ReadStatus16,
@@ -285,7 +276,7 @@ TEST_F(ReceiveReplyTest, FailedReadsStoreFF) {
   // Count one byte more than is waiting: the reader stores 0xFF for it,
   // which here stands where the trailing byte would be.
   link.WriteSingleRegister(154, 1);
-  Bytes reply = SwitchReply({0x01, 0x06, 0x00, 0x99, 0x00, 0x01}, false);
+  Bytes reply = WithCrc({0x01, 0x06, 0x00, 0x99, 0x00, 0x01});
   backend.Deliver(reply);
   link.RxWaiting = static_cast<int>(reply.size()) + 1;
   EXPECT_EQ(link.ReceiveReply(sink), kReplyHandled);

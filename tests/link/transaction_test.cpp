@@ -8,23 +8,15 @@
 #include <functional>
 #include <map>
 
-#include "link/crc16.h"
 #include "tests/support/memory_line/memory_serial_backend.h"
+#include "tests/support/test_frames.h"
 
 namespace orna {
 namespace {
 
 using Bytes = std::vector<std::uint8_t>;
 
-Bytes WithCrc(Bytes body, bool trailing = true) {
-  const std::uint16_t crc = Crc16(body.data(), body.size());
-  body.push_back(static_cast<std::uint8_t>(crc & 0xFF));
-  body.push_back(static_cast<std::uint8_t>(crc >> 8));
-  if (trailing) body.push_back(0);
-  return body;
-}
-
-Bytes TrunkReply() { return WithCrc({1, 3, 4, 0, 5, 0, 1}); }
+Bytes TrunkReply() { return SwitchReply({1, 3, 4, 0, 5, 0, 1}); }
 
 class FakeClock : public LineClock {
  public:
@@ -137,9 +129,9 @@ TEST_F(TransactionTest, OutcomesByWhatTheSwitchSends) {
       {"silent", {}, TransactionOutcome::NoAnswer, 3},
       {"corrupted, then answered", {{{20, corrupt}}, {{20, full}}}, TransactionOutcome::Answered, 2},
       {"too late, then answered", {{{400, full}}, {{20, full}}}, TransactionOutcome::Answered, 2},
-      {"the answer to another request", {{{20, WithCrc({1, 3, 2, 0, 9})}}, {{20, full}}},
+      {"the answer to another request", {{{20, SwitchReply({1, 3, 2, 0, 9})}}, {{20, full}}},
        TransactionOutcome::Answered, 2},
-      {"refused", {{{20, WithCrc({1, 0x83, 2})}}}, TransactionOutcome::Refused, 1},
+      {"refused", {{{20, SwitchReply({1, 0x83, 2})}}}, TransactionOutcome::Refused, 1},
   };
   // clang-format on
   for (const Case& c : cases) {
@@ -176,7 +168,7 @@ TEST_F(TransactionTest, ALateReplyOfTheLastAttemptIsNotReadByTheNext) {
   // Attempt 1 is sent at 4 ms; its reply comes at 274 ms, after its
   // deadline (273 ms) but before attempt 2 is sent (277 ms): it is
   // discarded, and attempt 2 waits for its own.
-  Bytes other = WithCrc({1, 3, 4, 0, 7, 0, 7});
+  Bytes other = SwitchReply({1, 3, 4, 0, 7, 0, 7});
   answers.push_back({{270, other}});
   answers.push_back({{30, TrunkReply()}});
   const TransactionResult result = ReadTrunk();

@@ -2,11 +2,11 @@
 // Disconnect, checked request by request on the virtual clock.
 #include <gtest/gtest.h>
 
-#include "resources/status_indicators.h"
-#include "link/crc16.h"
 #include "resources/about_dialog_ids.h"
 #include "resources/menu_ids.h"
+#include "resources/status_indicators.h"
 #include "tests/main_window/story.h"
+#include "tests/support/test_frames.h"
 
 namespace orna::testing {
 namespace {
@@ -124,12 +124,8 @@ TEST(ConnectStory, ForeignDeviceIsRefused) {
   // Another Modbus device: it answers the identification with other letters.
   story.backend.OnWrite([&](const Bytes&) {
     story.host.After(60, [&] {
-      Bytes reply = {0x09, 0x03, 0x08, 'A', 'B', 'C', 'D', 0x00, 0x0F, 0x00, 0x13};
-      const std::uint16_t crc = Crc16(reply.data(), reply.size());
-      reply.push_back(static_cast<std::uint8_t>(crc & 0xFF));
-      reply.push_back(static_cast<std::uint8_t>(crc >> 8));
-      reply.push_back(0);
-      story.backend.Deliver(reply);
+      story.backend.Deliver(
+          SwitchReply({0x09, 0x03, 0x08, 'A', 'B', 'C', 'D', 0x00, 0x0F, 0x00, 0x13}));
     });
   });
   story.host.AnswerBox(ui::IDOK);

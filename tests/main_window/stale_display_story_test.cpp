@@ -7,10 +7,10 @@
 
 #include "config_file/config_file.h"
 #include "config_file/config_file_io.h"
-#include "resources/status_indicators.h"
-#include "link/crc16.h"
 #include "resources/menu_ids.h"
+#include "resources/status_indicators.h"
 #include "tests/main_window/story.h"
+#include "tests/support/test_frames.h"
 
 namespace orna::testing {
 namespace {
@@ -100,10 +100,7 @@ std::vector<std::uint8_t> IdentificationReply(const char* letters) {
   std::vector<std::uint8_t> reply = {1, 3, 8};
   for (int i = 0; i < 4; ++i) reply.push_back(static_cast<std::uint8_t>(letters[i]));
   reply.insert(reply.end(), {0, 15, 0, 19});
-  const std::uint16_t crc = Crc16(reply.data(), reply.size());
-  reply.insert(reply.end(),
-               {static_cast<std::uint8_t>(crc & 0xFF), static_cast<std::uint8_t>(crc >> 8), 0});
-  return reply;
+  return SwitchReply(std::move(reply));
 }
 
 TEST(StaleDisplayStory, TheRefusalSaysWhichDeviceAndWhatCameBack) {

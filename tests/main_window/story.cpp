@@ -1,16 +1,9 @@
 #include "tests/main_window/story.h"
 
-#include "link/crc16.h"
+#include "tests/support/test_frames.h"
 
 namespace orna::testing {
 namespace {
-
-Bytes WithCrc(Bytes frame) {
-  const std::uint16_t crc = Crc16(frame.data(), frame.size());
-  frame.push_back(static_cast<std::uint8_t>(crc & 0xFF));
-  frame.push_back(static_cast<std::uint8_t>(crc >> 8));
-  return frame;
-}
 
 Bytes Request(std::uint8_t unit, std::uint8_t function, int reg, int word) {
   const int address = reg - 1;

@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <sstream>
 
-#include "link/crc16.h"
 #include "ornactl/ornactl.h"
 #include "simulator/sim_options.h"
+#include "tests/support/test_frames.h"
 
 namespace orna::ctl::testing {
 namespace {
@@ -21,14 +21,6 @@ std::int64_t LineMs(std::size_t bytes) {
 void TestClock::SleepMs(int ms) {
   now += std::max(ms, 0);
   if (onAdvance) onAdvance();
-}
-
-Bytes ReplyFrame(Bytes body) {
-  const std::uint16_t crc = Crc16(body.data(), body.size());
-  body.push_back(static_cast<std::uint8_t>(crc & 0xFF));
-  body.push_back(static_cast<std::uint8_t>(crc >> 8));
-  body.push_back(0);
-  return body;
 }
 
 InProcessSwitch::InProcessSwitch(int modelCode, std::uint8_t address)

@@ -13,24 +13,17 @@
 #include <thread>
 #include <vector>
 
-#include "link/crc16.h"
 #include "simulator/line_server.h"
 #include "simulator/rtu_slave.h"
 #include "simulator/simulated_switch.h"
 #include "simulator/terminal.h"
+#include "tests/support/test_frames.h"
 
 namespace orna::switchsim {
 namespace {
 
 using Clock = std::chrono::steady_clock;
 using Bytes = std::vector<std::uint8_t>;
-
-Bytes WithCrc(Bytes frame) {
-  const std::uint16_t crc = Crc16(frame.data(), frame.size());
-  frame.push_back(static_cast<std::uint8_t>(crc & 0xFF));
-  frame.push_back(static_cast<std::uint8_t>(crc >> 8));
-  return frame;
-}
 
 TEST(LineRate, CharacterTimeIsTenBits) {
   EXPECT_EQ(CharacterTime(9600).count(), 1041666);

@@ -7,18 +7,12 @@
 #include "link/crc16.h"
 #include "simulator/multi_drop_line.h"
 #include "simulator/sim_options.h"
+#include "tests/support/test_frames.h"
 
 namespace orna::switchsim {
 namespace {
 
 using Bytes = std::vector<std::uint8_t>;
-
-Bytes WithCrc(Bytes frame) {
-  const std::uint16_t crc = Crc16(frame.data(), frame.size());
-  frame.push_back(static_cast<std::uint8_t>(crc & 0xFF));
-  frame.push_back(static_cast<std::uint8_t>(crc >> 8));
-  return frame;
-}
 
 Bytes IdentificationRead(std::uint8_t unit) {
   return WithCrc({unit, 0x03, 0x04, 0x6A, 0x00, 0x04});

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "link/crc16.h"
+#include "tests/support/test_frames.h"
 #include "tests/support/ui_sim/simulated_line.h"
 
 namespace orna::soak {
@@ -16,12 +16,6 @@ constexpr std::size_t kKeptExchanges = 64;
 constexpr int kShortestSilenceMs = 1000;
 constexpr int kLongestSilenceMs = 20000;
 constexpr int kMeanSilenceExchanges = (kShortestSilenceMs + kLongestSilenceMs) / 2 / 500;
-
-void AppendCrc(Bytes& frame) {
-  const std::uint16_t crc = Crc16(frame.data(), frame.size());
-  frame.push_back(static_cast<std::uint8_t>(crc & 0xFF));
-  frame.push_back(static_cast<std::uint8_t>(crc >> 8));
-}
 
 }  // namespace
 
@@ -225,7 +219,7 @@ Bytes FaultyLine::Impostor(const Exchange& exchange, const Bytes& reply) {
       frame[i + 1] = static_cast<std::uint8_t>(Uniform(0, 255));
     }
   }
-  AppendCrc(frame);
+  frame = WithCrc(std::move(frame));
   frame.push_back(reply.back());
   return frame;
 }
