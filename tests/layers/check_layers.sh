@@ -62,6 +62,9 @@ simulator|simulator/rtu_slave.h|yes
 simulator|link/modbus.h|yes
 simulator|image/switch_image.h|no
 simulator|ui/window.h|no
+child_programs|tests/support/child_programs/child_programs.h|yes
+child_programs|link/modbus.h|no
+ornactl|tests/support/child_programs/child_programs.h|no
 ornactl|simulator/rtu_slave.h|no
 TABLE
 echo "$failures failed"

@@ -16,8 +16,8 @@
 
 #include "main_window/last_port.h"
 #include "tests/link/fake_device_tree.h"
-#include "tests/main_window/child_process.h"
 #include "tests/main_window/config_file_temp_dir.h"
+#include "tests/support/child_programs/child_programs.h"
 
 namespace orna {
 namespace {

@@ -3,8 +3,8 @@
 #include <gtest/gtest.h>
 
 #include "app/version.h"
-#include "tests/main_window/child_process.h"
 #include "tests/main_window/config_file_temp_dir.h"
+#include "tests/support/child_programs/child_programs.h"
 
 namespace orna {
 namespace {
@@ -28,7 +28,7 @@ class ConfiguratorProgram : public ::testing::Test {
   const fs::path program_ = ProgramBesideTests("orna-configurator");
 };
 
-std::string Describe(const orna::testing::ProgramRun& run) {
+std::string Describe(const orna::testing::ProgramResult& run) {
   return "status " + std::to_string(run.status) + ", stdout: " + run.out + ", stderr: " + run.err;
 }
 
@@ -51,8 +51,8 @@ TEST_F(ConfiguratorProgram, AnswersAndRefusesWithoutADisplay) {
   for (const Case& c : cases) {
     SubreaperScope reaper;
     const std::string line = ::testing::PrintToString(c.args);
-    const auto run = RunProgram(program_, c.args, EnvironmentWithoutDisplay());
-    ASSERT_TRUE(run.finished) << line << ": " << Describe(run);
+    const auto run = RunProgram(program_, c.args, {.env = EnvironmentWithoutDisplay()});
+    ASSERT_FALSE(run.timedOut) << line << ": " << Describe(run);
     ASSERT_TRUE(WIFEXITED(run.status)) << line << ": " << Describe(run);
     EXPECT_EQ(WEXITSTATUS(run.status), c.code) << line;
     EXPECT_EQ(run.out.substr(0, c.outStart.size()), c.outStart) << line;
@@ -69,8 +69,8 @@ TEST_F(ConfiguratorProgram, AnswersAndRefusesWithoutADisplay) {
 // nothing is left behind.
 TEST_F(ConfiguratorProgram, SimulateWithoutADisplayStartsNothing) {
   SubreaperScope reaper;
-  const auto run = RunProgram(program_, {"--simulate"}, EnvironmentWithoutDisplay());
-  ASSERT_TRUE(run.finished) << Describe(run);
+  const auto run = RunProgram(program_, {"--simulate"}, {.env = EnvironmentWithoutDisplay()});
+  ASSERT_FALSE(run.timedOut) << Describe(run);
   EXPECT_FALSE(WIFEXITED(run.status) && WEXITSTATUS(run.status) == 0) << Describe(run);
   EXPECT_TRUE(SubreaperScope::NoChildLeft()) << "a simulated switch was started: " << Describe(run);
 }

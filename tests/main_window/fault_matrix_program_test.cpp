@@ -12,8 +12,8 @@
 #include <regex>
 #include <sstream>
 
-#include "tests/main_window/child_process.h"
 #include "tests/main_window/config_file_temp_dir.h"
+#include "tests/support/child_programs/child_programs.h"
 
 namespace orna {
 namespace {

@@ -3,14 +3,19 @@
 // and the ways a port or a line can fail.
 #include <gtest/gtest.h>
 
-#include "child_programs.h"
 #include "config_file/config_file.h"
 #include "link/posix_serial_backend.h"
 #include "ornactl/exit_codes.h"
 #include "scratch_dir.h"
 #include "simulator/terminal.h"
+#include "tests/support/child_programs/child_programs.h"
 
 namespace orna::ctl::testing {
+
+using orna::testing::ProgramResult;
+using orna::testing::RunOrnactl;
+using orna::testing::SimulatorProcess;
+
 namespace {
 
 std::string Describe(const ProgramResult& result) {

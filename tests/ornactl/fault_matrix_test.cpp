@@ -15,11 +15,16 @@
 #include <sstream>
 #include <thread>
 
-#include "child_programs.h"
 #include "ornactl/exit_codes.h"
 #include "scratch_dir.h"
+#include "tests/support/child_programs/child_programs.h"
 
 namespace orna::ctl::testing {
+
+using orna::testing::ProgramResult;
+using orna::testing::RunOrnactl;
+using orna::testing::SimulatorProcess;
+
 namespace {
 
 // Files a command row may name; replaced by paths in the test's folder.

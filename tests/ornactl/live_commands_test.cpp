@@ -9,11 +9,18 @@
 #include <memory>
 #include <sstream>
 
-#include "child_programs.h"
 #include "ornactl/exit_codes.h"
 #include "scratch_dir.h"
+#include "tests/support/child_programs/child_programs.h"
 
 namespace orna::ctl::testing {
+
+using orna::testing::ProgramFolder;
+using orna::testing::ProgramResult;
+using orna::testing::RunningProgram;
+using orna::testing::RunOrnactl;
+using orna::testing::SimulatorProcess;
+
 namespace {
 
 std::string Describe(const ProgramResult& result) {

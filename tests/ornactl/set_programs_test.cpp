@@ -6,12 +6,19 @@
 #include <csignal>
 #include <regex>
 
-#include "child_programs.h"
 #include "config_file/config_file.h"
 #include "ornactl/exit_codes.h"
 #include "scratch_dir.h"
+#include "tests/support/child_programs/child_programs.h"
 
 namespace orna::ctl::testing {
+
+using orna::testing::ProgramFolder;
+using orna::testing::ProgramResult;
+using orna::testing::RunOrnactl;
+using orna::testing::RunProgramSignalled;
+using orna::testing::SimulatorProcess;
+
 namespace {
 
 std::string Describe(const ProgramResult& result) {

@@ -4,11 +4,17 @@
 
 #include <csignal>
 
-#include "child_programs.h"
 #include "in_process_switch.h"
 #include "ornactl/stop_request.h"
+#include "tests/support/child_programs/child_programs.h"
 
 namespace orna::ctl::testing {
+
+using orna::testing::ProgramFolder;
+using orna::testing::ProgramResult;
+using orna::testing::RunningProgram;
+using orna::testing::SimulatorProcess;
+
 namespace {
 
 TEST(StopRequest, ASleepWakesSoonAfterTheRequestAndNotBefore) {

@@ -1,21 +1,26 @@
-#include "child_programs.h"
+#include "tests/support/child_programs/child_programs.h"
 
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
+#include <optional>
 #include <thread>
 
 extern char** environ;
 
-namespace orna::ctl::testing {
+namespace orna::testing {
 namespace {
 
 using Clock = std::chrono::steady_clock;
@@ -28,10 +33,23 @@ std::vector<char*> Argv(const std::string& program, std::vector<std::string>& ar
   return argv;
 }
 
-// Waits for the child up to `seconds`; kills it past that.
-int Reap(pid_t pid, int seconds, bool& killed) {
+std::vector<char*> CStrings(std::vector<std::string>& texts) {
+  std::vector<char*> pointers;
+  for (std::string& text : texts) pointers.push_back(text.data());
+  pointers.push_back(nullptr);
+  return pointers;
+}
+
+std::string ReadProcFile(pid_t pid, const char* name) {
+  std::ifstream file("/proc/" + std::to_string(pid) + "/" + name, std::ios::binary);
+  return {std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
+}
+
+// Waits for the child up to `seconds`; kills it past that. Its exit code,
+// or -1; the whole status in `status`.
+int Reap(pid_t pid, int seconds, bool& killed, int& status) {
   const auto deadline = Clock::now() + std::chrono::seconds(seconds);
-  int status = 0;
+  status = 0;
   while (::waitpid(pid, &status, WNOHANG) == 0) {
     if (Clock::now() >= deadline) {
       ::kill(pid, SIGKILL);
@@ -52,7 +70,8 @@ namespace {
 // ends in `outFd` and `errFd`) and standard input from /dev/null. -1, with
 // nothing left open, when it cannot be started.
 pid_t SpawnWithPipes(const std::string& program, const std::vector<std::string>& arguments,
-                     int& outFd, int& errFd) {
+                     int& outFd, int& errFd,
+                     const std::optional<std::vector<std::string>>& env = std::nullopt) {
   int out[2], err[2];
   if (::pipe2(out, O_CLOEXEC) != 0) return -1;
   if (::pipe2(err, O_CLOEXEC) != 0) {
@@ -67,8 +86,11 @@ pid_t SpawnWithPipes(const std::string& program, const std::vector<std::string>&
   posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
   std::vector<std::string> args = arguments;
   std::vector<char*> argv = Argv(program, args);
+  std::vector<std::string> envTexts = env.value_or(std::vector<std::string>{});
+  std::vector<char*> envp = CStrings(envTexts);
   pid_t pid = -1;
-  const int spawned = ::posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), environ);
+  const int spawned = ::posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(),
+                                    env ? envp.data() : environ);
   posix_spawn_file_actions_destroy(&actions);
   ::close(out[1]);
   ::close(err[1]);
@@ -88,18 +110,26 @@ std::string ProgramFolder() {
   return std::filesystem::read_symlink("/proc/self/exe").parent_path().string();
 }
 
-ProgramResult RunProgram(const std::string& program, const std::vector<std::string>& arguments,
-                         int timeoutSeconds) {
-  return RunProgramSignalled(program, arguments, 0, 0, timeoutSeconds);
+std::filesystem::path ProgramBesideTests(const std::string& name) {
+  return std::filesystem::path(ProgramFolder()) / name;
 }
 
 ProgramResult RunProgramSignalled(const std::string& program,
                                   const std::vector<std::string>& arguments, int signal,
                                   int afterMs, int timeoutSeconds) {
+  return RunProgram(program, arguments,
+                    {.timeoutSeconds = timeoutSeconds, .signal = signal, .signalAfterMs = afterMs});
+}
+
+ProgramResult RunProgram(const std::string& program, const std::vector<std::string>& arguments,
+                         const RunOptions& options) {
+  const int timeoutSeconds = options.timeoutSeconds;
+  const int signal = options.signal;
+  const int afterMs = options.signalAfterMs;
   ProgramResult result;
   int out = -1;
   int err = -1;
-  const pid_t pid = SpawnWithPipes(program, arguments, out, err);
+  const pid_t pid = SpawnWithPipes(program, arguments, out, err, options.env);
   if (pid < 0) {
     result.err = "cannot start " + program;
     return result;
@@ -133,7 +163,7 @@ ProgramResult RunProgramSignalled(const std::string& program,
     if (fd.fd >= 0) ::close(fd.fd);
   }
   const auto remaining = std::chrono::ceil<std::chrono::seconds>(deadline - Clock::now()).count();
-  result.code = Reap(pid, std::max(1, static_cast<int>(remaining)), result.timedOut);
+  result.code = Reap(pid, std::max(1, static_cast<int>(remaining)), result.timedOut, result.status);
   if (open > 0) result.timedOut = true;
   return result;
 }
@@ -199,7 +229,8 @@ ProgramResult RunningProgram::Finish(int seconds) {
   while ((out_ >= 0 || err_ >= 0) && Clock::now() < deadline) ReadFor(50);
   if (pid_ > 0) {
     const auto remaining = std::chrono::ceil<std::chrono::seconds>(deadline - Clock::now()).count();
-    result_.code = Reap(pid_, std::max(1, static_cast<int>(remaining)), result_.timedOut);
+    result_.code =
+        Reap(pid_, std::max(1, static_cast<int>(remaining)), result_.timedOut, result_.status);
     pid_ = -1;
   }
   return result_;
@@ -258,7 +289,8 @@ int SimulatorProcess::Stop() {
   ::kill(pid_, SIGCONT);  // in case a test stopped it
   ::kill(pid_, SIGTERM);
   bool killed = false;
-  const int code = Reap(pid_, 5, killed);
+  int status = 0;
+  const int code = Reap(pid_, 5, killed, status);
   pid_ = -1;
   return code;
 }
@@ -271,4 +303,81 @@ SimulatorProcess::~SimulatorProcess() {
   }
 }
 
-}  // namespace orna::ctl::testing
+pid_t SpawnProgram(const std::filesystem::path& program, std::vector<std::string> args,
+                   std::vector<std::string> env, int outFd, int errFd) {
+  args.insert(args.begin(), program.string());
+  std::vector<char*> argv = CStrings(args);
+  std::vector<char*> envp = CStrings(env);
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_adddup2(&actions, outFd, STDOUT_FILENO);
+  posix_spawn_file_actions_adddup2(&actions, errFd, STDERR_FILENO);
+  pid_t pid = -1;
+  if (posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), envp.data()) != 0)
+    pid = -1;
+  posix_spawn_file_actions_destroy(&actions);
+  return pid;
+}
+
+bool AwaitExit(pid_t pid, int& status, std::chrono::milliseconds timeout) {
+  const auto deadline = Clock::now() + timeout;
+  for (;;) {
+    const pid_t ended = waitpid(pid, &status, WNOHANG);
+    if (ended == pid) return true;
+    if (ended < 0 && errno != EINTR) return false;
+    if (Clock::now() >= deadline) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+}
+
+std::vector<pid_t> ChildrenOf(pid_t parent) {
+  std::vector<pid_t> children;
+  std::error_code ec;
+  for (const auto& entry : std::filesystem::directory_iterator("/proc", ec)) {
+    const std::string name = entry.path().filename().string();
+    if (name.find_first_not_of("0123456789") != std::string::npos) continue;
+    const pid_t pid = std::stoi(name);
+    // "pid (comm) state ppid ...": the command may hold spaces and brackets.
+    const std::string stat = ReadProcFile(pid, "stat");
+    const std::size_t close = stat.rfind(')');
+    if (close == std::string::npos) continue;
+    char state = 0;
+    int ppid = 0;
+    if (std::sscanf(stat.c_str() + close + 1, " %c %d", &state, &ppid) == 2 && ppid == parent) {
+      children.push_back(pid);
+    }
+  }
+  return children;
+}
+
+std::vector<std::string> EnvironmentWithoutDisplay() {
+  std::vector<std::string> env;
+  for (char** entry = environ; *entry != nullptr; ++entry) {
+    const std::string text = *entry;
+    if (text.rfind("DISPLAY=", 0) == 0 || text.rfind("WAYLAND_DISPLAY=", 0) == 0 ||
+        text.rfind("QT_QPA_PLATFORM=", 0) == 0) {
+      continue;
+    }
+    env.push_back(text);
+  }
+  env.push_back("QT_QPA_PLATFORM=xcb");
+  return env;
+}
+
+SubreaperScope::SubreaperScope() { prctl(PR_SET_CHILD_SUBREAPER, 1); }
+
+SubreaperScope::~SubreaperScope() {
+  for (const pid_t child : ChildrenOf(getpid())) {
+    kill(child, SIGKILL);
+    int status = 0;
+    waitpid(child, &status, 0);
+  }
+  prctl(PR_SET_CHILD_SUBREAPER, 0);
+}
+
+bool SubreaperScope::NoChildLeft() {
+  int status = 0;
+  return waitpid(-1, &status, WNOHANG) < 0 && errno == ECHILD;
+}
+
+}  // namespace orna::testing

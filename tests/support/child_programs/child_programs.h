@@ -1,33 +1,79 @@
 #pragma once
-// The real programs, run as child processes from beside the test
-// executable: ornactl with its output captured, and orna-switch-sim serving
-// a pseudo-terminal. Every wait is bounded, so a hung child fails the test
-// instead of hanging it.
+// The real programs (orna-configurator, ornactl, orna-switch-sim) run as
+// child processes from beside the test executable: run to their end with
+// their output captured, left running while a test acts on them, and the
+// processes they leave behind. Every wait is bounded, so a hung child
+// fails the test instead of hanging it.
 
 #include <sys/types.h>
 
+#include <chrono>
+#include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
-namespace orna::ctl::testing {
+namespace orna::testing {
 
-// The folder of the running test executable (build/bin).
+// The folder of the running test executable, where the programs are built.
 std::string ProgramFolder();
+std::filesystem::path ProgramBesideTests(const std::string& name);
 
 struct ProgramResult {
   int code = -1;          // exit code; -1 when it did not exit by itself
-  bool timedOut = false;  // ended by the watchdog
+  bool timedOut = false;  // ended by the watchdog, or its output still open
+  int status = 0;         // as from waitpid
   std::string out;
   std::string err;
 };
 
+struct RunOptions {
+  // The environment; none: this process's own.
+  std::optional<std::vector<std::string>> env = std::nullopt;
+  int timeoutSeconds = 15;
+  int signal = 0;  // sent `signalAfterMs` after the start, unless 0
+  int signalAfterMs = 0;
+};
+
+// Runs `program` with standard input from /dev/null to its end, or kills
+// it after the timeout.
 ProgramResult RunProgram(const std::string& program, const std::vector<std::string>& args,
-                         int timeoutSeconds = 15);
+                         const RunOptions& options = {});
 // The same, sending `signal` to the program `afterMs` after its start.
 ProgramResult RunProgramSignalled(const std::string& program, const std::vector<std::string>& args,
                                   int signal, int afterMs, int timeoutSeconds = 15);
 
 ProgramResult RunOrnactl(const std::vector<std::string>& args);
+
+// Starts `program` with `args` and `env`, its standard output and error
+// into the given descriptors. The pid, or -1.
+pid_t SpawnProgram(const std::filesystem::path& program, std::vector<std::string> args,
+                   std::vector<std::string> env, int outFd, int errFd);
+
+// Reaps `pid` once it has ended, waiting at most `timeout`. False while it
+// still runs.
+bool AwaitExit(pid_t pid, int& status, std::chrono::milliseconds timeout);
+
+// The processes whose parent is `parent`.
+std::vector<pid_t> ChildrenOf(pid_t parent);
+
+// This environment without a display: Qt is told to use X11 and finds no
+// server, as on a machine without a desktop.
+std::vector<std::string> EnvironmentWithoutDisplay();
+
+// While it lives, descendants orphaned by their parent's end are handed to
+// this process instead of init, so a test can see whether any is left and
+// wait for it. Whatever is still running at the end is killed.
+class SubreaperScope {
+ public:
+  SubreaperScope();
+  ~SubreaperScope();
+  SubreaperScope(const SubreaperScope&) = delete;
+  SubreaperScope& operator=(const SubreaperScope&) = delete;
+
+  // True when no child of this process is left, running or ended.
+  static bool NoChildLeft();
+};
 
 // A program left running while the test acts on it: its output read as it
 // comes, signals sent at chosen moments.
@@ -57,6 +103,7 @@ class RunningProgram {
   ProgramResult result_;
 };
 
+// orna-switch-sim serving a pseudo-terminal.
 class SimulatorProcess {
  public:
   // Starts orna-switch-sim with `args` and waits (bounded) for its pty;
@@ -80,4 +127,4 @@ class SimulatorProcess {
   std::string error_;
 };
 
-}  // namespace orna::ctl::testing
+}  // namespace orna::testing
