@@ -10,8 +10,8 @@
 #include "resources/menu_ids.h"
 #include "session/window_decoder.h"
 #include "tests/link/pty_pair.h"
-#include "tests/main_window/bounded_child.h"
-#include "tests/main_window/config_file_temp_dir.h"
+#include "tests/support/bounded_child.h"
+#include "tests/support/config_file_temp_dir.h"
 #include "tests/support/memory_line/memory_serial_backend.h"
 #include "tests/support/ui_sim/sim_host.h"
 

@@ -16,7 +16,7 @@
 
 #include "main_window/last_port.h"
 #include "tests/link/fake_device_tree.h"
-#include "tests/main_window/config_file_temp_dir.h"
+#include "tests/support/config_file_temp_dir.h"
 #include "tests/support/child_programs/child_programs.h"
 
 namespace orna {

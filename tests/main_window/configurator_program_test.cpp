@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "app/version.h"
-#include "tests/main_window/config_file_temp_dir.h"
+#include "tests/support/config_file_temp_dir.h"
 #include "tests/support/child_programs/child_programs.h"
 
 namespace orna {

@@ -12,7 +12,7 @@
 #include <regex>
 #include <sstream>
 
-#include "tests/main_window/config_file_temp_dir.h"
+#include "tests/support/config_file_temp_dir.h"
 #include "tests/support/child_programs/child_programs.h"
 
 namespace orna {

@@ -9,7 +9,7 @@
 #include <string>
 
 #include "main_window/command_line.h"
-#include "tests/main_window/config_file_temp_dir.h"
+#include "tests/support/config_file_temp_dir.h"
 
 namespace orna {
 namespace {

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "tests/main_window/config_file_temp_dir.h"
+#include "tests/support/config_file_temp_dir.h"
 
 namespace orna::ctl::testing {
 

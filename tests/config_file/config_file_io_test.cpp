@@ -10,8 +10,8 @@
 #include <functional>
 
 #include "tests/link/pty_pair.h"
-#include "tests/main_window/bounded_child.h"
-#include "tests/main_window/config_file_temp_dir.h"
+#include "tests/support/bounded_child.h"
+#include "tests/support/config_file_temp_dir.h"
 
 namespace orna {
 namespace {
