@@ -7,6 +7,12 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/wait.h>
+#include <unistd.h>
+#include <algorithm>
+#include <filesystem>
+#include <vector>
+
 #include <chrono>
 #include <fstream>
 #include <functional>
@@ -16,8 +22,8 @@
 
 #include "main_window/last_port.h"
 #include "tests/link/fake_device_tree.h"
-#include "tests/support/config_file_temp_dir.h"
 #include "tests/support/child_programs/child_programs.h"
+#include "tests/support/config_file_temp_dir.h"
 
 namespace orna {
 namespace {

@@ -2,9 +2,22 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <algorithm>
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <thread>
+#include <vector>
+
 #include "app/version.h"
-#include "tests/support/config_file_temp_dir.h"
 #include "tests/support/child_programs/child_programs.h"
+#include "tests/support/config_file_temp_dir.h"
 
 namespace orna {
 namespace {

@@ -9,11 +9,24 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <algorithm>
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <thread>
+#include <vector>
+
 #include <regex>
 #include <sstream>
 
-#include "tests/support/config_file_temp_dir.h"
 #include "tests/support/child_programs/child_programs.h"
+#include "tests/support/config_file_temp_dir.h"
 
 namespace orna {
 namespace {
@@ -133,6 +146,14 @@ int RequestsLogged(const std::string& path) {
   return static_cast<int>(std::count(text.begin(), text.end(), '\n'));
 }
 
+// One kind of fault and the replies it falls on.
+struct Span {
+  const FaultRow* row;
+  int first;
+  int last;
+};
+
+// The run in named steps; each step reads what the steps before it left.
 class FaultMatrix : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -150,197 +171,230 @@ class FaultMatrix : public ::testing::Test {
     return pid;
   }
 
-  const fs::path configurator_ = ProgramBesideTests("orna-configurator");
-  const fs::path simulator_ = ProgramBesideTests("orna-switch-sim");
-  orna::testing::TempDir dir_;
-};
-
-TEST_F(FaultMatrix, TheWindowProgramRidesOutEveryFaultOfTheLine) {
-  SubreaperScope reaper;
   // The schedule, built from the table: each fault on its own span of
   // replies, clean replies between them.
-  struct Span {
-    const FaultRow* row;
-    int first;
-    int last;
-  };
-  std::vector<Span> spans;
-  std::string schedule;
-  int next = kFirstFaultReply;
-  for (const FaultRow& row : kRows) {
-    spans.push_back({&row, next, next + row.replies - 1});
-    schedule += (schedule.empty() ? "" : ",") + std::to_string(next) + "-" +
-                std::to_string(next + row.replies - 1) + ":" + row.words;
-    next += row.replies + kRecoveryReplies;
-  }
-  const int stopAt = next;
-
-  const std::string pathFile = dir_.File("device"), requestLog = dir_.File("requests.log"),
-                    simErr = dir_.File("sim.err"), trace = dir_.File("frames.log"),
-                    configuratorErr = dir_.File("configurator.err");
-  // Port 3's link turns every 7 requests, so the image has news to catch up with.
-  const pid_t simulator = Spawn(simulator_,
-                                {"--path-file", pathFile, "--request-log", requestLog,
-                                 "--fault-schedule", schedule, "--flap", "3:7"},
-                                simErr);
-  ASSERT_GT(simulator, 0);
-  const auto deadline = Clock::now() + kWholeRunBound;
-  std::string device;
-  while (device.empty() && Clock::now() < deadline) {
-    std::ifstream file(pathFile);
-    std::getline(file, device);
-    if (!file.good()) device.clear();
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
-  }
-  ASSERT_FALSE(device.empty()) << "the simulated switch did not start: " << ReadWhole(simErr);
-
-  const pid_t configurator =
-      Spawn(configurator_,
-            {"-platform", "offscreen", "--port", "COM1=" + device, "--connect", "--trace", trace},
-            configuratorErr);
-  ASSERT_GT(configurator, 0);
-  int status = 0;
-  const auto runUntil = [&](int requests) {
-    while (RequestsLogged(requestLog) < requests && Clock::now() < deadline) {
-      if (waitpid(configurator, &status, WNOHANG) == configurator) return false;
-      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  void BuildTheSchedule() {
+    int next = kFirstFaultReply;
+    for (const FaultRow& row : kRows) {
+      spans_.push_back({&row, next, next + row.replies - 1});
+      schedule_ += (schedule_.empty() ? "" : ",") + std::to_string(next) + "-" +
+                   std::to_string(next + row.replies - 1) + ":" + row.words;
+      next += row.replies + kRecoveryReplies;
     }
-    return RequestsLogged(requestLog) >= requests;
-  };
-  ASSERT_TRUE(runUntil(stopAt)) << "the program stopped polling or ended: "
-                                << ReadWhole(configuratorErr);
-  ASSERT_EQ(kill(simulator, SIGSTOP), 0);
-  std::this_thread::sleep_for(kStoppedFor);
-  ASSERT_EQ(kill(simulator, SIGCONT), 0);
-  const int restarted = RequestsLogged(requestLog);
-  ASSERT_TRUE(runUntil(restarted + 10 + kPollsAfterRestart)) << ReadWhole(configuratorErr);
-
-  ASSERT_EQ(waitpid(configurator, &status, WNOHANG), 0)
-      << "the program ended: " << ReadWhole(configuratorErr);
-  kill(configurator, SIGTERM);
-  ASSERT_TRUE(AwaitExit(configurator, status, std::chrono::seconds(15)));
-  EXPECT_TRUE(WIFEXITED(status)) << "status " << status << ": " << ReadWhole(configuratorErr);
-  kill(simulator, SIGTERM);
-  int simStatus = 0;
-  ASSERT_TRUE(AwaitExit(simulator, simStatus, std::chrono::seconds(15)));
-  EXPECT_TRUE(WIFEXITED(simStatus) && WEXITSTATUS(simStatus) == 0) << ReadWhole(simErr);
-  EXPECT_FALSE(HasSanitizerReport(ReadWhole(configuratorErr))) << ReadWhole(configuratorErr);
-  EXPECT_FALSE(HasSanitizerReport(ReadWhole(simErr))) << ReadWhole(simErr);
-
-  const std::vector<SimRequest> seen = ParseRequestLog(ReadWhole(requestLog));
-  const std::vector<Transaction> sent = ParseTrace(ReadWhole(trace));
-  const std::string evidence =
-      "\nrequest log:\n" + ReadWhole(requestLog) + "\ntrace:\n" + ReadWhole(trace);
-  ASSERT_GE(seen.size(), static_cast<std::size_t>(stopAt + kPollsAfterRestart)) << evidence;
-  // The last request may have been sent as the program was ended, and not
-  // have been logged, or the other way round.
-  ASSERT_LE(std::max(seen.size(), sent.size()) - std::min(seen.size(), sent.size()), 1u)
-      << evidence;
-  const std::size_t count = std::min(seen.size(), sent.size());
-  for (std::size_t i = 0; i < count; ++i) {
-    ASSERT_EQ(sent[i].frame, seen[i].frame) << "request " << i + 1 << evidence;
+    stopAt_ = next;
   }
-  const auto answered = [&](int reply) {
-    return sent[static_cast<std::size_t>(reply - 1)].Answered();
-  };
+
+  // The switch and the program run through the schedule; the switch is
+  // stopped and continued; both are ended and end cleanly.
+  void RunTheProgramThroughTheFaults() {
+    const std::string pathFile = dir_.File("device"), simErr = simErr_;
+    // Port 3's link turns every 7 requests, so the image has news to catch up with.
+    const pid_t simulator = Spawn(simulator_,
+                                  {"--path-file", pathFile, "--request-log", requestLog_,
+                                   "--fault-schedule", schedule_, "--flap", "3:7"},
+                                  simErr);
+    ASSERT_GT(simulator, 0);
+    const auto deadline = Clock::now() + kWholeRunBound;
+    std::string device;
+    while (device.empty() && Clock::now() < deadline) {
+      std::ifstream file(pathFile);
+      std::getline(file, device);
+      if (!file.good()) device.clear();
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    ASSERT_FALSE(device.empty()) << "the simulated switch did not start: " << ReadWhole(simErr);
+
+    const pid_t configurator = Spawn(
+        configurator_,
+        {"-platform", "offscreen", "--port", "COM1=" + device, "--connect", "--trace", trace_},
+        configuratorErr_);
+    ASSERT_GT(configurator, 0);
+    int status = 0;
+    const auto runUntil = [&](int requests) {
+      while (RequestsLogged(requestLog_) < requests && Clock::now() < deadline) {
+        if (waitpid(configurator, &status, WNOHANG) == configurator) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+      }
+      return RequestsLogged(requestLog_) >= requests;
+    };
+    ASSERT_TRUE(runUntil(stopAt_))
+        << "the program stopped polling or ended: " << ReadWhole(configuratorErr_);
+    ASSERT_EQ(kill(simulator, SIGSTOP), 0);
+    std::this_thread::sleep_for(kStoppedFor);
+    ASSERT_EQ(kill(simulator, SIGCONT), 0);
+    const int restarted = RequestsLogged(requestLog_);
+    ASSERT_TRUE(runUntil(restarted + 10 + kPollsAfterRestart)) << ReadWhole(configuratorErr_);
+
+    ASSERT_EQ(waitpid(configurator, &status, WNOHANG), 0)
+        << "the program ended: " << ReadWhole(configuratorErr_);
+    kill(configurator, SIGTERM);
+    ASSERT_TRUE(AwaitExit(configurator, status, std::chrono::seconds(15)));
+    EXPECT_TRUE(WIFEXITED(status)) << "status " << status << ": " << ReadWhole(configuratorErr_);
+    kill(simulator, SIGTERM);
+    int simStatus = 0;
+    ASSERT_TRUE(AwaitExit(simulator, simStatus, std::chrono::seconds(15)));
+    EXPECT_TRUE(WIFEXITED(simStatus) && WEXITSTATUS(simStatus) == 0) << ReadWhole(simErr);
+    EXPECT_FALSE(HasSanitizerReport(ReadWhole(configuratorErr_))) << ReadWhole(configuratorErr_);
+    EXPECT_FALSE(HasSanitizerReport(ReadWhole(simErr))) << ReadWhole(simErr);
+  }
+
+  // The switch's request log and the program's trace list the same
+  // requests, one to one.
+  void MatchTheTraceToTheRequestLog() {
+    seen_ = ParseRequestLog(ReadWhole(requestLog_));
+    sent_ = ParseTrace(ReadWhole(trace_));
+    evidence_ = "\nrequest log:\n" + ReadWhole(requestLog_) + "\ntrace:\n" + ReadWhole(trace_);
+    ASSERT_GE(seen_.size(), static_cast<std::size_t>(stopAt_ + kPollsAfterRestart)) << evidence_;
+    // The last request may have been sent as the program was ended, and not
+    // have been logged, or the other way round.
+    ASSERT_LE(std::max(seen_.size(), sent_.size()) - std::min(seen_.size(), sent_.size()), 1u)
+        << evidence_;
+    count_ = std::min(seen_.size(), sent_.size());
+    for (std::size_t i = 0; i < count_; ++i) {
+      ASSERT_EQ(sent_[i].frame, seen_[i].frame) << "request " << i + 1 << evidence_;
+    }
+  }
+
+  bool Answered(int reply) const { return sent_[static_cast<std::size_t>(reply - 1)].Answered(); }
 
   // Whatever the program took as an answer is the reply the switch built
   // for that request, whole: nothing damaged, cut short, or another
   // request's reply was decoded into the image.
-  for (std::size_t i = 0; i < count; ++i) {
-    for (const auto& [hex, reading] : sent[i].received) {
-      if (reading.rfind("answer to ", 0) != 0) continue;
-      EXPECT_NE(hex.find(seen[i].reply), std::string::npos)
-          << "reply " << i + 1 << " (" << seen[i].fault << ") taken as an answer: " << hex
-          << "\nthe switch built: " << seen[i].reply << evidence;
+  void ExpectOnlyWholeRepliesTaken() {
+    for (std::size_t i = 0; i < count_; ++i) {
+      for (const auto& [hex, reading] : sent_[i].received) {
+        if (reading.rfind("answer to ", 0) != 0) continue;
+        EXPECT_NE(hex.find(seen_[i].reply), std::string::npos)
+            << "reply " << i + 1 << " (" << seen_[i].fault << ") taken as an answer: " << hex
+            << "\nthe switch built: " << seen_[i].reply << evidence_;
+      }
     }
   }
 
   // Where the switch was stopped: the one long silence in its log, then
   // the polls that waited in the line, all read at once on its restart.
-  std::size_t resumed = 0;
-  for (std::size_t i = kFirstPollReply; i < seen.size(); ++i) {
-    if (seen[i].ms - seen[i - 1].ms > 4 * kTickMs) resumed = i;
+  void FindTheStop() {
+    for (std::size_t i = kFirstPollReply; i < seen_.size(); ++i) {
+      if (seen_[i].ms - seen_[i - 1].ms > 4 * kTickMs) resumed_ = i;
+    }
+    ASSERT_GT(resumed_, static_cast<std::size_t>(stopAt_ - 1))
+        << "no stop in the request log" << evidence_;
+    afterBacklog_ = resumed_;
+    while (afterBacklog_ < seen_.size() &&
+           seen_[afterBacklog_].ms - seen_[resumed_].ms < kTickMs / 2)
+      ++afterBacklog_;
+    ASSERT_LT(afterBacklog_ + 2, count_) << evidence_;
+    EXPECT_GE(afterBacklog_ - resumed_, 3u)
+        << "polls sent while the switch was stopped" << evidence_;
   }
-  ASSERT_GT(resumed, static_cast<std::size_t>(stopAt - 1))
-      << "no stop in the request log" << evidence;
-  std::size_t afterBacklog = resumed;
-  while (afterBacklog < seen.size() && seen[afterBacklog].ms - seen[resumed].ms < kTickMs / 2)
-    ++afterBacklog;
-  ASSERT_LT(afterBacklog + 2, count) << evidence;
-  EXPECT_GE(afterBacklog - resumed, 3u) << "polls sent while the switch was stopped" << evidence;
 
   // The rhythm, on the switch's clock: a poll every two ticks; none closer
   // than half a tick (a burst), and never more than two ticks lost.
-  std::vector<double> gaps;
-  for (std::size_t i = kFirstPollReply; i < seen.size(); ++i) {
-    if (i >= resumed && i <= afterBacklog) continue;  // the stop itself
-    const double gap = seen[i].ms - seen[i - 1].ms;
-    gaps.push_back(gap);
-    EXPECT_GE(gap, kTickMs / 2) << "requests " << i << " and " << i + 1 << " in a burst"
-                                << evidence;
-    EXPECT_LE(gap, 4 * kTickMs) << "no request for " << gap << " ms before request " << i + 1
-                                << evidence;
+  void ExpectThePollRhythm() {
+    std::vector<double> gaps;
+    for (std::size_t i = kFirstPollReply; i < seen_.size(); ++i) {
+      if (i >= resumed_ && i <= afterBacklog_) continue;  // the stop itself
+      const double gap = seen_[i].ms - seen_[i - 1].ms;
+      gaps.push_back(gap);
+      EXPECT_GE(gap, kTickMs / 2) << "requests " << i << " and " << i + 1 << " in a burst"
+                                  << evidence_;
+      EXPECT_LE(gap, 4 * kTickMs) << "no request for " << gap << " ms before request " << i + 1
+                                  << evidence_;
+    }
+    ASSERT_FALSE(gaps.empty());
+    std::sort(gaps.begin(), gaps.end());
+    EXPECT_NEAR(gaps[gaps.size() / 2], 2 * kTickMs, kTickMs / 2) << "the median time between polls";
   }
-  ASSERT_FALSE(gaps.empty());
-  std::sort(gaps.begin(), gaps.end());
-  EXPECT_NEAR(gaps[gaps.size() / 2], 2 * kTickMs, kTickMs / 2) << "the median time between polls";
 
   // Each fault as the table says: replies still used or missed.
-  for (const Span& span : spans) {
-    SCOPED_TRACE(span.row->name);
-    for (int reply = span.first; reply <= span.last; ++reply) {
-      EXPECT_EQ(seen[static_cast<std::size_t>(reply - 1)].fault, span.row->words)
-          << "reply " << reply;
-      EXPECT_EQ(answered(reply), span.row->answered) << "reply " << reply << evidence;
+  void ExpectEachFaultAsTheTableSays() {
+    for (const Span& span : spans_) {
+      SCOPED_TRACE(span.row->name);
+      for (int reply = span.first; reply <= span.last; ++reply) {
+        EXPECT_EQ(seen_[static_cast<std::size_t>(reply - 1)].fault, span.row->words)
+            << "reply " << reply;
+        EXPECT_EQ(Answered(reply), span.row->answered) << "reply " << reply << evidence_;
+      }
+      // Two transactions after the fault the image is the switch's again:
+      // both blocks polled, each answered with what the switch holds.
+      EXPECT_TRUE(Answered(span.last + 1) && Answered(span.last + 2)) << evidence_;
     }
-    // Two transactions after the fault the image is the switch's again:
-    // both blocks polled, each answered with what the switch holds.
-    EXPECT_TRUE(answered(span.last + 1) && answered(span.last + 2)) << evidence;
-  }
-  EXPECT_TRUE(answered(static_cast<int>(afterBacklog) + 1) &&
-              answered(static_cast<int>(afterBacklog) + 2))
-      << "after the restart" << evidence;
-  // Every clean reply is used, also one that comes with a late one.
-  // (The last request may have been cut off by the end of the program.)
-  for (std::size_t i = kFirstPollReply - 1; i + 1 < count; ++i) {
-    const bool aroundTheStop = i + 1 >= resumed && i < afterBacklog;
-    if (!aroundTheStop && seen[i].fault == "none") {
-      EXPECT_TRUE(sent[i].Answered()) << "a clean reply " << i + 1 << " was not used" << evidence;
+    EXPECT_TRUE(Answered(static_cast<int>(afterBacklog_) + 1) &&
+                Answered(static_cast<int>(afterBacklog_) + 2))
+        << "after the restart" << evidence_;
+    // Every clean reply is used, also one that comes with a late one.
+    // (The last request may have been cut off by the end of the program.)
+    for (std::size_t i = kFirstPollReply - 1; i + 1 < count_; ++i) {
+      const bool aroundTheStop = i + 1 >= resumed_ && i < afterBacklog_;
+      if (!aroundTheStop && seen_[i].fault == "none") {
+        EXPECT_TRUE(sent_[i].Answered())
+            << "a clean reply " << i + 1 << " was not used" << evidence_;
+      }
     }
   }
 
   // The warning: it comes with the third poll in a row left unanswered and
   // goes with the first answer, exactly then, and the trace says when the
   // window showed it.
-  std::vector<std::pair<std::size_t, std::string>> expectedNotes, notes;
-  int missed = 0;
-  for (std::size_t i = kFirstPollReply - 1; i < count; ++i) {
-    if (sent[i].Answered()) {
-      if (missed >= 3) expectedNotes.emplace_back(i, kAnswersAgain);
-      missed = 0;
-    } else if (++missed == 3) {
-      expectedNotes.emplace_back(i, kNotResponding);
+  void ExpectTheWarningExactlyWhenDue() {
+    std::vector<std::pair<std::size_t, std::string>> expectedNotes, notes;
+    int missed = 0;
+    for (std::size_t i = kFirstPollReply - 1; i < count_; ++i) {
+      if (sent_[i].Answered()) {
+        if (missed >= 3) expectedNotes.emplace_back(i, kAnswersAgain);
+        missed = 0;
+      } else if (++missed == 3) {
+        expectedNotes.emplace_back(i, kNotResponding);
+      }
+      for (const std::string& note : sent_[i].notes) notes.emplace_back(i, note);
     }
-    for (const std::string& note : sent[i].notes) notes.emplace_back(i, note);
-  }
-  EXPECT_EQ(notes, expectedNotes) << evidence;
-  const auto warnedWithin = [&](std::size_t from, std::size_t to) {
-    for (const auto& [at, note] : notes) {
-      if (at >= from && at <= to && note == kNotResponding) return true;
+    EXPECT_EQ(notes, expectedNotes) << evidence_;
+    const auto warnedWithin = [&](std::size_t from, std::size_t to) {
+      for (const auto& [at, note] : notes) {
+        if (at >= from && at <= to && note == kNotResponding) return true;
+      }
+      return false;
+    };
+    for (const Span& span : spans_) {
+      EXPECT_EQ(warnedWithin(static_cast<std::size_t>(span.first - 1),
+                             static_cast<std::size_t>(span.last)),
+                span.row->warning)
+          << span.row->name << evidence_;
     }
-    return false;
-  };
-  for (const Span& span : spans) {
-    EXPECT_EQ(
-        warnedWithin(static_cast<std::size_t>(span.first - 1), static_cast<std::size_t>(span.last)),
-        span.row->warning)
-        << span.row->name << evidence;
+    EXPECT_TRUE(warnedWithin(resumed_ - 3, afterBacklog_))
+        << "while the switch was stopped" << evidence_;
+    ASSERT_FALSE(notes.empty());
+    EXPECT_EQ(notes.back().second, kAnswersAgain) << "the warning outlived the faults";
   }
-  EXPECT_TRUE(warnedWithin(resumed - 3, afterBacklog))
-      << "while the switch was stopped" << evidence;
-  ASSERT_FALSE(notes.empty());
-  EXPECT_EQ(notes.back().second, kAnswersAgain) << "the warning outlived the faults";
+
+  const fs::path configurator_ = ProgramBesideTests("orna-configurator");
+  const fs::path simulator_ = ProgramBesideTests("orna-switch-sim");
+  orna::testing::TempDir dir_;
+  const std::string requestLog_ = dir_.File("requests.log"), simErr_ = dir_.File("sim.err"),
+                    trace_ = dir_.File("frames.log"),
+                    configuratorErr_ = dir_.File("configurator.err");
+
+  std::vector<Span> spans_;
+  std::string schedule_;
+  int stopAt_ = 0;
+  std::vector<SimRequest> seen_;
+  std::vector<Transaction> sent_;
+  std::string evidence_;
+  std::size_t count_ = 0;
+  std::size_t resumed_ = 0;
+  std::size_t afterBacklog_ = 0;
+};
+
+TEST_F(FaultMatrix, TheWindowProgramRidesOutEveryFaultOfTheLine) {
+  SubreaperScope reaper;
+  BuildTheSchedule();
+  ASSERT_NO_FATAL_FAILURE(RunTheProgramThroughTheFaults());
+  ASSERT_NO_FATAL_FAILURE(MatchTheTraceToTheRequestLog());
+  ExpectOnlyWholeRepliesTaken();
+  ASSERT_NO_FATAL_FAILURE(FindTheStop());
+  ASSERT_NO_FATAL_FAILURE(ExpectThePollRhythm());
+  ExpectEachFaultAsTheTableSays();
+  ExpectTheWarningExactlyWhenDue();
 }
 
 }  // namespace

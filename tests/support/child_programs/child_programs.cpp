@@ -40,11 +40,6 @@ std::vector<char*> CStrings(std::vector<std::string>& texts) {
   return pointers;
 }
 
-std::string ReadProcFile(pid_t pid, const char* name) {
-  std::ifstream file("/proc/" + std::to_string(pid) + "/" + name, std::ios::binary);
-  return {std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
-}
-
 // Waits for the child up to `seconds`; kills it past that. Its exit code,
 // or -1; the whole status in `status`.
 int Reap(pid_t pid, int seconds, bool& killed, int& status) {
@@ -301,6 +296,11 @@ SimulatorProcess::~SimulatorProcess() {
     std::error_code ignored;
     std::filesystem::remove(pathFile_, ignored);
   }
+}
+
+std::string ReadProcFile(pid_t pid, const char* name) {
+  std::ifstream file("/proc/" + std::to_string(pid) + "/" + name, std::ios::binary);
+  return {std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
 }
 
 pid_t SpawnProgram(const std::filesystem::path& program, std::vector<std::string> args,

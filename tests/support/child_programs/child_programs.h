@@ -54,6 +54,9 @@ pid_t SpawnProgram(const std::filesystem::path& program, std::vector<std::string
 // still runs.
 bool AwaitExit(pid_t pid, int& status, std::chrono::milliseconds timeout);
 
+// /proc/PID/NAME, whole; empty when the process is gone.
+std::string ReadProcFile(pid_t pid, const char* name);
+
 // The processes whose parent is `parent`.
 std::vector<pid_t> ChildrenOf(pid_t parent);
 
