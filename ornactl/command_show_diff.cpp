@@ -69,7 +69,7 @@ int RunShow(const CommandEnv& env) {
         settings::ReadSetting(setting, settings::RegisterOf(configuration.registers, setting.reg));
     if (setting.dialog != dialog) {
       dialog = setting.dialog;
-      text.Row({"[" + std::string(dialog) + "]"});
+      text.Row({std::string("[").append(dialog).append("]")});
     }
     text.Row({setting.name, reading.word, DialogText(setting, reading)});
   }

@@ -37,7 +37,7 @@ std::string Reading(const ReplySummary& reply) {
 
 std::string DescribeRequest(const ModbusRequest& request) {
   const std::string to =
-      " " + std::string(request.function == 3 ? "from " : "to ") + Unit(request.unit);
+      std::string(request.function == 3 ? " from " : " to ").append(Unit(request.unit));
   switch (request.function) {
     case 3: return "read " + Range(request.firstRegister, request.count) + to;
     case 6:

@@ -30,7 +30,7 @@ Reading ReadSetting(const Setting& setting, std::uint16_t value) {
   const unsigned field = (value & setting.mask) >> Shift(setting.mask);
   if (setting.kind == SettingKind::Number) {
     Reading reading{std::to_string(field), std::to_string(field), true};
-    if (!setting.unit.empty()) reading.text += " " + std::string(setting.unit);
+    if (!setting.unit.empty()) reading.text.append(" ").append(setting.unit);
     return reading;
   }
   for (const Choice& choice : setting.choices) {

@@ -46,7 +46,7 @@ std::string WithDefaultExtension(std::string_view path, std::string_view extensi
   const std::size_t nameStart = path.find_last_of('/');
   const std::string_view name =
       nameStart == std::string_view::npos ? path : path.substr(nameStart + 1);
-  if (name.find('.') == std::string_view::npos) result += "." + std::string(extension);
+  if (name.find('.') == std::string_view::npos) result.append(".").append(extension);
   return result;
 }
 
