@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 namespace orna {
 namespace {
 
@@ -17,6 +19,10 @@ struct Case {
   bool label;
   std::array<Colour, kSignalBars> bars;
 };
+
+void PrintTo(const Case& c, std::ostream* os) {
+  *os << "status 0x" << std::hex << c.status << std::dec;
+}
 
 class SignalBarsRule : public testing::TestWithParam<Case> {};
 

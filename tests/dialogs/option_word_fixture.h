@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <ostream>
 #include <set>
 #include <span>
 #include <string>
@@ -174,6 +175,10 @@ class OptionEditTest : public OptionWordFixture, public ::testing::WithParamInte
  protected:
   OptionEditTest() : OptionWordFixture(*GetParam().kind) {}
 };
+
+// Cases are shown by name when they fail.
+inline void PrintTo(const OpeningCase& c, std::ostream* os) { *os << c.name; }
+inline void PrintTo(const EditCase& c, std::ostream* os) { *os << c.name; }
 
 template <typename Case>
 std::string CaseName(const ::testing::TestParamInfo<Case>& info) {

@@ -8,6 +8,7 @@
 
 #include <array>
 #include <functional>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -82,6 +83,10 @@ struct OpeningCase {
   int monitoring;
 };
 
+void PrintTo(const OpeningCase& c, std::ostream* os) {
+  *os << "register 132 = 0x" << std::hex << c.relayControl << std::dec;
+}
+
 class OpeningStateTest : public PortMonitorDialogTest,
                          public ::testing::WithParamInterface<OpeningCase> {};
 
@@ -134,6 +139,10 @@ struct TimeCase {
   const char* typed;
   bool accepted;
 };
+
+void PrintTo(const TimeCase& c, std::ostream* os) {
+  *os << '"' << c.typed << '"';
+}
 // clang-format on
 
 class ActivationTimeTest : public PortMonitorDialogTest,
@@ -204,6 +213,9 @@ struct PackingCase {
   std::uint16_t reg134;
   std::uint16_t reg135;
 };
+
+// Shown by name when a case fails.
+void PrintTo(const PackingCase& c, std::ostream* os) { *os << c.name; }
 
 class PackingTest : public PortMonitorDialogTest,
                     public ::testing::WithParamInterface<PackingCase> {};
@@ -323,6 +335,11 @@ struct ModelCase {
   bool upperListsUsable;
 };
 
+void PrintTo(const ModelCase& c, std::ostream* os) {
+  *os << "file view " << int{c.fileViewMode} << ", model " << int{c.modelCode} << ", file model "
+      << int{c.fileModelCode};
+}
+
 class ModelInForceTest : public PortMonitorDialogTest,
                          public ::testing::WithParamInterface<ModelCase> {};
 
@@ -354,6 +371,10 @@ struct RadioCase {
   std::uint16_t after;
   int unchecked;  // the other button of the pair
 };
+
+void PrintTo(const RadioCase& c, std::ostream* os) {
+  *os << "click " << c.clicked << " on 0x" << std::hex << c.before << std::dec;
+}
 
 class RadioTest : public PortMonitorDialogTest, public ::testing::WithParamInterface<RadioCase> {};
 
@@ -399,6 +420,9 @@ struct AbandonCase {
   std::uint8_t fileViewMode;
   std::function<void(SimWindow&)> close;
 };
+
+// Shown by name when a case fails.
+void PrintTo(const AbandonCase& c, std::ostream* os) { *os << c.name; }
 
 class AbandonedEditTest : public PortMonitorDialogTest,
                           public ::testing::WithParamInterface<AbandonCase> {};
@@ -461,6 +485,9 @@ struct EditAfterSendCase {
   void (*close)(SimWindow&);
   bool rangeBox;  // the close happens while a Range Error box is open
 };
+
+// Shown by name when a case fails.
+void PrintTo(const EditAfterSendCase& c, std::ostream* os) { *os << c.name; }
 
 class EditAfterSendTest : public PortMonitorDialogTest,
                           public ::testing::WithParamInterface<EditAfterSendCase> {};

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <vector>
 
 #include "simulator/request_handler.h"
@@ -34,6 +35,9 @@ struct FrameCase {
   Bytes request;
   Bytes reply;
 };
+
+// Shown by name when a case fails.
+void PrintTo(const FrameCase& c, std::ostream* os) { *os << c.name; }
 
 class ExactFrames : public RtuSlaveTest, public ::testing::WithParamInterface<FrameCase> {};
 

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -220,6 +221,8 @@ struct ScenarioCase {
   bool ok;
   PortScenario scenario;
 };
+
+void PrintTo(const ScenarioCase& c, std::ostream* os) { *os << '"' << c.words << '"'; }
 
 class PortWords : public ::testing::TestWithParam<ScenarioCase> {};
 

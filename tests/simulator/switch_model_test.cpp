@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <stdexcept>
 #include <vector>
 
@@ -23,6 +24,11 @@ struct FactoryCase {
   int reg;
   std::uint16_t expected;
 };
+
+void PrintTo(const FactoryCase& c, std::ostream* os) {
+  *os << "model " << c.modelCode << ", register " << c.reg << " = 0x" << std::hex << c.expected
+      << std::dec;
+}
 
 class FactoryValues : public ::testing::TestWithParam<FactoryCase> {};
 
@@ -55,6 +61,10 @@ struct IdentCase {
   int firmware;
 };
 
+void PrintTo(const IdentCase& c, std::ostream* os) {
+  *os << "model " << c.modelCode << ", firmware " << c.firmware;
+}
+
 class Identification : public ::testing::TestWithParam<IdentCase> {};
 
 TEST_P(Identification, LettersModelAndFirmware) {
@@ -83,6 +93,10 @@ struct ReadCase {
   int count;
   ModbusException expected;
 };
+
+void PrintTo(const ReadCase& c, std::ostream* os) {
+  *os << "read " << c.first << " x" << c.count << " -> exception " << static_cast<int>(c.expected);
+}
 
 class ReadRanges : public ::testing::TestWithParam<ReadCase> {};
 
@@ -122,6 +136,11 @@ struct WriteCase {
   ModbusException expected;
   std::uint16_t readBack;  // checked when the write was accepted
 };
+
+void PrintTo(const WriteCase& c, std::ostream* os) {
+  *os << "write " << c.reg << " := 0x" << std::hex << c.value << " -> exception " << std::dec
+      << static_cast<int>(c.expected);
+}
 
 class SingleWrites : public ::testing::TestWithParam<WriteCase> {};
 
@@ -212,6 +231,12 @@ struct StatusCase {
   std::uint16_t word;
 };
 
+void PrintTo(const StatusCase& c, std::ostream* os) {
+  *os << "link " << c.scenario.link << ", 100 " << c.scenario.speed100 << ", full "
+      << c.scenario.fullDuplex << ", code " << c.scenario.signalCode << ", fault "
+      << c.scenario.fault << " -> 0x" << std::hex << c.word << std::dec;
+}
+
 class PortStatusWords : public ::testing::TestWithParam<StatusCase> {};
 
 TEST_P(PortStatusWords, FromScenario) {
@@ -267,6 +292,9 @@ struct RelayCase {
   bool active;
 };
 
+// Shown by name when a case fails.
+void PrintTo(const RelayCase& c, std::ostream* os) { *os << c.name; }
+
 class RelayConditions : public ::testing::TestWithParam<RelayCase> {};
 
 TEST_P(RelayConditions, Register1130) {
@@ -317,6 +345,10 @@ struct TrunkCase {
   std::uint16_t advanced;
   std::uint16_t status;
 };
+
+void PrintTo(const TrunkCase& c, std::ostream* os) {
+  *os << "model " << c.modelCode << ", register 151 = 0x" << std::hex << c.advanced << std::dec;
+}
 
 class TrunkStatus : public ::testing::TestWithParam<TrunkCase> {};
 
