@@ -1,6 +1,12 @@
 #pragma once
 // Which register numbers exist and how each may be used. Numbers are
 // 1-based; the wire address is the number minus one.
+//
+// Written here again rather than taken from the core's image/register_map.h:
+// the simulated switch is the oracle the tests hold the configurator and
+// ornactl to, and a layout shared with them would carry a mistake into
+// both sides unseen. Only protocol facts (the CRC, the unit range) are
+// shared.
 
 #include <cstdint>
 
