@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "settings/settings_table.h"
@@ -36,15 +37,43 @@ class DialogSettingsTieTest : public OptionWordFixture,
     return out;
   }
 
-  // The control that stands for `choice`: the radio button with its text
-  // that the dialog marks on `value`, or else the check box labelled with
-  // the setting (an on/off bit).
+  // The words a control shows: its own text or, for a bare radio button in
+  // an Enable/Disable grid, the heading of its column.
+  std::string_view Words(const ui::ControlTemplate& control) const {
+    if (!control.text.empty()) return control.text;
+    const int centre = control.rect.x + control.rect.width / 2;
+    const ui::ControlTemplate* heading = nullptr;
+    for (const ui::ControlTemplate& label : layout_->controls) {
+      if (label.kind != ui::ControlKind::Label || label.rect.y >= control.rect.y) continue;
+      if (centre < label.rect.x || centre >= label.rect.x + label.rect.width) continue;
+      if (heading == nullptr || label.rect.y > heading->rect.y) heading = &label;
+    }
+    return heading == nullptr ? std::string_view() : heading->text;
+  }
+
+  // A bare radio button belongs to the setting whose label is on its row.
+  bool OnRowOf(const ui::ControlTemplate& control, std::string_view label) const {
+    if (!control.text.empty()) return true;
+    for (const ui::ControlTemplate& c : layout_->controls) {
+      if (c.kind == ui::ControlKind::Label && c.text == label &&
+          c.rect.y < control.rect.y + control.rect.height &&
+          control.rect.y < c.rect.y + c.rect.height) {
+        return true;
+      }
+    }
+    return false;
+  }
+
+  // The control that stands for `choice`: the radio button showing its
+  // text (on the setting's row) that the dialog marks, or else the check
+  // box labelled with the setting (an on/off bit).
   const ui::ControlTemplate* ControlFor(const SimWindow& w, const Setting& setting,
                                         const Choice& choice) const {
     const ui::ControlTemplate* found = nullptr;
     for (const ui::ControlTemplate& control : layout_->controls) {
       const bool radio = control.kind == ui::ControlKind::RadioButton &&
-                         control.text == choice.text && w.IsChecked(control.id);
+                         Words(control) == choice.text && OnRowOf(control, setting.label) &&
+                         w.IsChecked(control.id);
       const bool box = control.kind == ui::ControlKind::CheckBox && control.text == setting.label;
       if (!radio && !box) continue;
       EXPECT_EQ(found, nullptr) << "two controls stand for " << choice.word;

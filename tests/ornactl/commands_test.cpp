@@ -8,6 +8,7 @@
 #include "ornactl/exit_codes.h"
 #include "ornactl/ornactl.h"
 #include "scratch_dir.h"
+#include "tests/support/test_frames.h"
 
 namespace orna::ctl::testing {
 namespace {
@@ -190,7 +191,7 @@ TEST(Identify, ADeviceThatIsNoOrnaSwitchIsRefused) {
   InProcessSwitch line;
   line.Unplug();
   // Something answers the identification read correctly, with other letters.
-  line.DeliverAfter(40, ReplyFrame({1, 3, 8, 'X', 'Y', 'Z', 'W', 0, 15, 0, 19}));
+  line.DeliverAfter(40, SwitchReply({1, 3, 8, 'X', 'Y', 'Z', 'W', 0, 15, 0, 19}));
   const RunResult result = line.Run({"--retries", "0", "backup", "/nonexistent/never.onc"});
   EXPECT_EQ(result.code, kExitDisagrees);
   EXPECT_EQ(result.err,

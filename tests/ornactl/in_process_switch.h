@@ -125,7 +125,4 @@ class InProcessSwitch {
   std::size_t vanishAt_ = 0;
 };
 
-// A valid reply frame with its CRC and the switch's trailing byte.
-Bytes ReplyFrame(Bytes body);
-
 }  // namespace orna::ctl::testing

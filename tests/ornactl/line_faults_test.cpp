@@ -5,6 +5,7 @@
 
 #include "in_process_switch.h"
 #include "ornactl/exit_codes.h"
+#include "tests/support/test_frames.h"
 
 namespace orna::ctl::testing {
 namespace {
@@ -81,7 +82,7 @@ TEST(LineFaults, InputWaitingBeforeARequestIsNotItsAnswer) {
   // A well-formed identification reply of a 12-port switch is waiting on
   // the line before the program asks: it must be thrown away, not read as
   // the answer of the 16-port switch that is really there.
-  line.DeliverAfter(1, ReplyFrame({1, 3, 8, 'O', 'R', 'N', 'A', 0, 5, 0, 19}));
+  line.DeliverAfter(1, SwitchReply({1, 3, 8, 'O', 'R', 'N', 'A', 0, 5, 0, 19}));
   const RunResult result = line.Run({"identify"});
   EXPECT_EQ(result.code, kExitDone) << result.err;
   EXPECT_NE(result.out.find("ORNA16 (model code 15)"), std::string::npos) << result.out;
@@ -107,12 +108,12 @@ TEST(LineFaults, RepliesThatAnswerSomethingElse) {
   };
   // clang-format off
   const Case cases[] = {
-      {"an exception", ReplyFrame({1, 0x83, 2}), kExitDisagrees,
+      {"an exception", SwitchReply({1, 0x83, 2}), kExitDisagrees,
        "ornactl: the switch (unit 1) refused the identification read with an exception reply\n"},
-      {"another unit", ReplyFrame({2, 3, 8, 'O', 'R', 'N', 'A', 0, 15, 0, 19}), kExitNoAnswer,
+      {"another unit", SwitchReply({2, 3, 8, 'O', 'R', 'N', 'A', 0, 15, 0, 19}), kExitNoAnswer,
        "ornactl: replies on COM1 (/dev/ttyS0) do not answer the identification read (unit 1) after 1 attempt: "
        "another master or unit on the line?\n"},
-      {"another register count", ReplyFrame({1, 3, 4, 'O', 'R', 'N', 'A'}), kExitNoAnswer,
+      {"another register count", SwitchReply({1, 3, 4, 'O', 'R', 'N', 'A'}), kExitNoAnswer,
        "ornactl: replies on COM1 (/dev/ttyS0) do not answer the identification read (unit 1) after 1 attempt: "
        "another master or unit on the line?\n"},
       {"garbage", Bytes{0x55, 0xAA, 0x55, 0xAA, 0x55, 0xAA, 0x55, 0xAA, 0x55, 0xAA, 0x55, 0xAA, 0x55, 0xAA},
