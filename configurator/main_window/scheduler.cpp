@@ -8,10 +8,10 @@
 #include "dialogs/port_monitor_dialog.h"
 #include "dialogs/qos_dialog.h"
 #include "image/register_map.h"
-#include "resources/status_indicators.h"
 #include "main_window/dialog_runner.h"
 #include "resources/main_dialog_ids.h"
 #include "resources/menu_ids.h"
+#include "resources/status_indicators.h"
 
 namespace orna {
 

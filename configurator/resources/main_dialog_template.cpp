@@ -1,11 +1,11 @@
 #include <array>
 #include <string_view>
 
-#include "resources/status_indicators.h"
 #include "resources/dialog_templates.h"
 #include "resources/main_dialog_ids.h"
 #include "resources/menu_ids.h"
 #include "resources/port_labels.h"
+#include "resources/status_indicators.h"
 #include "ui/window.h"
 
 namespace orna::resources {

@@ -3,8 +3,8 @@
 // commands queued at once.
 #include <gtest/gtest.h>
 
-#include "resources/status_indicators.h"
 #include "resources/menu_ids.h"
+#include "resources/status_indicators.h"
 #include "tests/main_window/story.h"
 
 namespace orna::testing {

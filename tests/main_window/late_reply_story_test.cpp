@@ -4,9 +4,9 @@
 // poll look as if the reply had simply been missed.
 #include <gtest/gtest.h>
 
-#include "resources/status_indicators.h"
 #include "resources/menu_ids.h"
 #include "resources/port_params_dialog_ids.h"
+#include "resources/status_indicators.h"
 #include "tests/main_window/story.h"
 
 namespace orna::testing {

@@ -7,8 +7,8 @@
 
 #include "config_file/config_file.h"
 #include "config_file/config_file_io.h"
-#include "resources/status_indicators.h"
 #include "resources/menu_ids.h"
+#include "resources/status_indicators.h"
 #include "tests/main_window/story.h"
 
 namespace orna::testing {

@@ -10,8 +10,8 @@
 #include <QTemporaryDir>
 #include <vector>
 
-#include "resources/status_indicators.h"
 #include "resources/about_dialog_ids.h"
+#include "resources/status_indicators.h"
 #include "ui/qt/bitmaps.h"
 
 namespace orna::ui::qt {

@@ -9,10 +9,10 @@
 #include <chrono>
 #include <thread>
 
-#include "resources/status_indicators.h"
 #include "link/posix_serial_backend.h"
 #include "main_window/main_dialog.h"
 #include "resources/main_dialog_ids.h"
+#include "resources/status_indicators.h"
 #include "simulator/line_server.h"
 #include "simulator/rtu_slave.h"
 #include "simulator/terminal.h"

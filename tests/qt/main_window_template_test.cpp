@@ -13,9 +13,9 @@
 #include <string>
 #include <vector>
 
-#include "resources/status_indicators.h"
 #include "resources/main_dialog_ids.h"
 #include "resources/menu_ids.h"
+#include "resources/status_indicators.h"
 #include "ui/dialog.h"
 #include "ui/qt/bitmaps.h"
 #include "ui/qt/qt_window.h"
