@@ -87,4 +87,11 @@ inline constexpr int kStatusSignalShift = 3;
 inline constexpr std::uint16_t kStatusSignalMask = 0x0078;
 inline constexpr std::uint16_t kStatusFault = 0x0080;
 
+// Register 1129: bits 0..3 are trunk groups 1..4 active.
+constexpr std::uint16_t TrunkStatusGroup(int group) {
+  return static_cast<std::uint16_t>(1U << (group - 1));
+}
+// Register 1130: bit 0 is the fault relay active (the fault condition lamp).
+inline constexpr std::uint16_t kRelayStatusActive = 0x0001;
+
 }  // namespace orna

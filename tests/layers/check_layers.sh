@@ -66,6 +66,12 @@ child_programs|tests/support/child_programs/child_programs.h|yes
 child_programs|link/modbus.h|no
 ornactl|tests/support/child_programs/child_programs.h|no
 ornactl|simulator/rtu_slave.h|no
+exporter_lib|orna_exporter/exporter_service.h|yes
+exporter_lib|image/register_decoder.h|yes
+exporter_lib|settings/settings_table.h|yes
+exporter_lib|ornactl/switch_line.h|no
+exporter_lib|simulator/rtu_slave.h|no
+exporter_lib|ui/window.h|no
 TABLE
 echo "$failures failed"
 exit $((failures > 0))
