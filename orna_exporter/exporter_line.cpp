@@ -138,7 +138,9 @@ LineProbe ExporterLine::Probe(int unit, Clock::time_point deadline) {
     probe.roundTripSeconds = reader.MeanRoundTrip();
     // A device that went away, or fell silent, is opened afresh next time:
     // an adapter plugged in again, or a device server restarted, is found.
-    if (probe.outcome.reason == "not_sent" || probe.outcome.reason == "no_answer") port_.reset();
+    if (probe.outcome.reason == "not_sent" || probe.outcome.reason == "no_answer") {
+      port_.reset();
+    }
   }
   {
     std::lock_guard lock(countersMutex_);

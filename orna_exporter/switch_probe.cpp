@@ -61,7 +61,8 @@ class Probe {
       if (!failed) failed = ReadAll();
     }
     if (failed) {
-      if (doesNotFit_) cache_.erase(unit_);
+      // A unit that stopped answering may come back as another switch.
+      cache_.erase(unit_);
       outcome_.reason = failed->reason;
       outcome_.detail = failed->detail;
       return outcome_;

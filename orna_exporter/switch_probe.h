@@ -51,7 +51,8 @@ struct ProbeOutcome {
 };
 
 // Probes `unit`. An identification in `cache` is used and checked again
-// (read afresh) when a reply does not fit it; a new one is kept there.
+// (read afresh, and the reads made again) when a reply does not fit it; a
+// new one is kept there, and dropped when a probe of the unit fails.
 ProbeOutcome ProbeSwitch(RegisterReader& reader, int unit, IdentityCache& cache,
                          std::chrono::steady_clock::time_point deadline);
 
