@@ -5,7 +5,8 @@ set -euo pipefail
 packages=(cmake ninja-build g++ pkg-config libgtest-dev libgmock-dev libmodbus-dev
           qt6-base-dev libgl-dev
           desktop-file-utils libxml2-utils dpkg-dev file
-          clang-format clang-tidy)
+          clang-format clang-tidy
+          prometheus-cpp-dev libcivetweb-dev libyaml-cpp-dev prometheus)
 
 missing=()
 for p in "${packages[@]}"; do
