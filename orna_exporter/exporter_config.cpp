@@ -124,8 +124,9 @@ void Parse(const YAML::Node& root, ExporterConfig& config) {
   }
   const YAML::Node lines = root["lines"];
   if (!lines.IsMap() || lines.size() == 0) {
-    Fail(lines, "'lines' must name at least one line, e.g. 'lines: {cabinet-a: {port: "
-                "/dev/ttyUSB0}}'");
+    Fail(lines,
+         "'lines' must name at least one line, e.g. 'lines: {cabinet-a: {port: "
+         "/dev/ttyUSB0}}'");
   }
   std::map<std::string, std::string> ports;  // port -> line, to find one used twice
   for (const auto& entry : lines) {
@@ -137,9 +138,8 @@ void Parse(const YAML::Node& root, ExporterConfig& config) {
     LineConfig line = ParseLine(name, entry.second);
     const auto [it, added] = ports.emplace(line.port, name);
     if (!added) {
-      Fail(entry.second, "lines." + name + ": the port " + line.port +
-                             " is already the line '" + it->second +
-                             "' (one line per port: its probes take turns)");
+      Fail(entry.second, "lines." + name + ": the port " + line.port + " is already the line '" +
+                             it->second + "' (one line per port: its probes take turns)");
     }
     config.lines.emplace(name, std::move(line));
   }

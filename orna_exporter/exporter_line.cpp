@@ -29,9 +29,9 @@ class ExporterLine::Reader final : public RegisterReader {
     ModbusLink link(port_.Port(), image);
     RegisterDecoder decoder(image);
     const ModbusRequest request{image.SlaveAddress, kFunctionReadHolding, reg, count, 0};
-    const int wireMs = InterFrameSilenceMs(kLineBaudRate) +
-                       LineTimeMs(kReadRequestBytes + request.ReplyLength() + kTrailingBytes,
-                                  kLineBaudRate);
+    const int wireMs =
+        InterFrameSilenceMs(kLineBaudRate) +
+        LineTimeMs(kReadRequestBytes + request.ReplyLength() + kTrailingBytes, kLineBaudRate);
     ReadResult result = ReadResult::OutOfTime;
     for (int attempt = 0; attempt <= config_.retries; ++attempt) {
       const auto start = Clock::now();

@@ -8,9 +8,7 @@ namespace {
 
 constexpr std::size_t kFunctionByte = 1;
 
-bool IsNetworkAddress(const std::string& port) {
-  return port.find("://") != std::string::npos;
-}
+bool IsNetworkAddress(const std::string& port) { return port.find("://") != std::string::npos; }
 
 }  // namespace
 

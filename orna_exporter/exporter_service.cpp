@@ -11,8 +11,7 @@ namespace orna::exporter {
 namespace {
 
 double UnixNow() {
-  return std::chrono::duration<double>(std::chrono::system_clock::now().time_since_epoch())
-      .count();
+  return std::chrono::duration<double>(std::chrono::system_clock::now().time_since_epoch()).count();
 }
 
 std::string Quoted(const std::string& text) {
@@ -98,8 +97,8 @@ HttpReply ExporterService::Probe(const std::optional<std::string>& target,
   const LineProbe probe = line->Probe(*unit, deadline);
   const double duration = std::chrono::duration<double>(Clock::now() - start).count();
   if (!probe.outcome.up) {
-    Log("warn", "probe of unit " + std::to_string(*unit) + " on line " + *target +
-                    " failed (" + probe.outcome.reason + "): " + probe.outcome.detail);
+    Log("warn", "probe of unit " + std::to_string(*unit) + " on line " + *target + " failed (" +
+                    probe.outcome.reason + "): " + probe.outcome.detail);
   }
   Labels labels;
   const LineConfig config = line->Config();

@@ -77,8 +77,7 @@ int BeginRequest(mg_connection* conn) {
     if (method != "GET") return Send(conn, Text(405, "use GET /probe?target=LINE&unit=N"));
     const char* timeout = mg_get_header(conn, kScrapeTimeoutHeader);
     return Send(conn, service->Probe(QueryValue(*request, "target"), QueryValue(*request, "unit"),
-                                     timeout ? std::optional<std::string>(timeout)
-                                             : std::nullopt));
+                                     timeout ? std::optional<std::string>(timeout) : std::nullopt));
   }
   if (path == "/-/reload") {
     if (method != "POST" && method != "PUT") {

@@ -8,8 +8,8 @@ bool LineQueue::Acquire(Clock::time_point deadline) {
   std::unique_lock lock(mutex_);
   const std::uint64_t ticket = nextTicket_++;
   waiting_.push_back(ticket);
-  const bool mine = turn_.wait_until(
-      lock, deadline, [&] { return !held_ && waiting_.front() == ticket; });
+  const bool mine =
+      turn_.wait_until(lock, deadline, [&] { return !held_ && waiting_.front() == ticket; });
   if (!mine) {
     waiting_.erase(std::find(waiting_.begin(), waiting_.end(), ticket));
     // The one behind may be first now.

@@ -59,9 +59,9 @@ int main(int argc, char** argv) {
   pthread_sigmask(SIG_BLOCK, &signals, nullptr);
   ::signal(SIGPIPE, SIG_IGN);
 
-  ExporterService service({options.configFile, options.timeoutOffsetSeconds,
-                           ORNA_CONFIGURATOR_VERSION, LogLine},
-                          config);
+  ExporterService service(
+      {options.configFile, options.timeoutOffsetSeconds, ORNA_CONFIGURATOR_VERSION, LogLine},
+      config);
   std::unique_ptr<HttpFront> front;
   try {
     front = std::make_unique<HttpFront>(service, options.listenAddress);

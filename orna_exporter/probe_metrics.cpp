@@ -137,7 +137,8 @@ std::string ProbeMetricsText(const LineProbe& probe, double durationSeconds, con
     out.Gauge("orna_probe_error_info", "Why the probe failed; always 1.")
         .Sample(1, {{"reason", outcome.reason}});
   }
-  out.Gauge("orna_probe_duration_seconds", "How long the probe took, waiting for the line included.")
+  out.Gauge("orna_probe_duration_seconds",
+            "How long the probe took, waiting for the line included.")
       .Sample(durationSeconds);
   out.Gauge("orna_probe_queue_seconds", "How long the probe waited for its turn on the line.")
       .Sample(probe.queueSeconds);

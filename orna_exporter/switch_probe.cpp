@@ -23,8 +23,8 @@ Failure ReadFailure(ReadResult result, const std::string& what) {
     case ReadResult::NoAnswer:
       return {"no_answer", "no answer to " + what + ": is the switch connected and powered?"};
     case ReadResult::BadReply:
-      return {"bad_reply", "the reply to " + what +
-                               " failed its check (noise, another speed, or a collision)"};
+      return {"bad_reply",
+              "the reply to " + what + " failed its check (noise, another speed, or a collision)"};
     case ReadResult::NotAnswer:
       return {"not_answer", "the replies to " + what +
                                 " did not answer it (another master or unit on the line?)"};

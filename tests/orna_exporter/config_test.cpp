@@ -14,16 +14,17 @@ namespace {
 TEST(ExporterConfig, ReadsLinesWithTheirSettingsAndUnitLabels) {
   ExporterConfig config;
   std::string error;
-  ASSERT_TRUE(ParseExporterConfig("lines:\n"
-                                  "  cabinet-a:\n"
-                                  "    port: /dev/serial/by-id/usb-x\n"
-                                  "    timeout_ms: 400\n"
-                                  "    retries: 0\n"
-                                  "    units:\n"
-                                  "      7: {cabinet: A3, site: north}\n"
-                                  "  b.2:\n"
-                                  "    port: tcp://10.0.0.5:4001\n",
-                                  "x.yml", config, error))
+  ASSERT_TRUE(
+      ParseExporterConfig("lines:\n"
+                          "  cabinet-a:\n"
+                          "    port: /dev/serial/by-id/usb-x\n"
+                          "    timeout_ms: 400\n"
+                          "    retries: 0\n"
+                          "    units:\n"
+                          "      7: {cabinet: A3, site: north}\n"
+                          "  b.2:\n"
+                          "    port: tcp://10.0.0.5:4001\n",
+                          "x.yml", config, error))
       << error;
   ASSERT_EQ(config.lines.size(), 2u);
   const LineConfig& a = config.lines.at("cabinet-a");

@@ -32,12 +32,21 @@ class ExporterProbeTest : public ::testing::Test {
 
   std::string Config() const {
     return "lines:\n"
-           "  single:\n    port: " + single_.DevicePath() + "\n"
-           "  multi:\n    port: " + multi_.DevicePath() + "\n    timeout_ms: 300\n"
+           "  single:\n    port: " +
+           single_.DevicePath() +
+           "\n"
+           "  multi:\n    port: " +
+           multi_.DevicePath() +
+           "\n    timeout_ms: 300\n"
            "    units:\n      2: {cabinet: B2, site: north}\n"
-           "  noisy:\n    port: " + noisy_.DevicePath() + "\n    retries: 1\n"
-           "  foreign:\n    port: " + foreign_.Path() + "\n"
-           "  gone:\n    port: " + dir_.File("no-such-tty") + "\n";
+           "  noisy:\n    port: " +
+           noisy_.DevicePath() +
+           "\n    retries: 1\n"
+           "  foreign:\n    port: " +
+           foreign_.Path() +
+           "\n"
+           "  gone:\n    port: " +
+           dir_.File("no-such-tty") + "\n";
   }
 
   // Functions of the requests the simulator on `single` heard.
@@ -58,8 +67,8 @@ class ExporterProbeTest : public ::testing::Test {
 
   TempDir dir_;
   std::string requestLog_ = dir_.File("single-requests.log");
-  SimulatorProcess single_{{"--port", "3:up,100,full,fault", "--port", "7:up,10,half",
-                            "--request-log", requestLog_}};
+  SimulatorProcess single_{
+      {"--port", "3:up,100,full,fault", "--port", "7:up,10,half", "--request-log", requestLog_}};
   SimulatorProcess multi_{{"--units", "1-3", "--unit-model", "2=12", "--silent-unit", "4"}};
   SimulatorProcess noisy_{{"--corrupt-every", "1"}};
   ForeignDevice foreign_;
@@ -100,8 +109,7 @@ TEST_F(ExporterProbeTest, EachTargetGetsItsStatusUpAndReason) {
     EXPECT_EQ(result.status, c.status) << result.body;
     EXPECT_EQ(SampleValue(result.body, "orna_up"), c.up) << result.body;
     if (!c.reason.empty()) {
-      EXPECT_EQ(SampleValue(result.body, "orna_probe_error_info", "reason=\"" + c.reason + "\""),
-                1)
+      EXPECT_EQ(SampleValue(result.body, "orna_probe_error_info", "reason=\"" + c.reason + "\""), 1)
           << result.body;
       EXPECT_NE(exporter_->Log().find("(" + c.reason + ")"), std::string::npos);
     }
@@ -151,9 +159,8 @@ TEST_F(ExporterProbeTest, NoWriteEverReachesTheSwitch) {
 }
 
 TEST_F(ExporterProbeTest, ExpositionPassesPromtool) {
-  for (const HttpResult& result :
-       {exporter_->Probe("single", "1", 5), exporter_->Probe("multi", "4", 5),
-        exporter_->Get("/metrics")}) {
+  for (const HttpResult& result : {exporter_->Probe("single", "1", 5),
+                                   exporter_->Probe("multi", "4", 5), exporter_->Get("/metrics")}) {
     ASSERT_EQ(result.status, 200);
     const std::string file = dir_.File("exposition.txt");
     std::ofstream(file) << result.body;
@@ -217,9 +224,9 @@ TEST_F(ExporterProbeTest, ReloadAddsALineAndABadFileKeepsTheOld) {
   EXPECT_NE(refused.body.find("orna_exporter.yml:3:11"), std::string::npos) << refused.body;
   EXPECT_EQ(SampleValue(exporter_->Probe("added", "5", 5).body, "orna_up"), 1);
   EXPECT_EQ(SampleValue(exporter_->Probe("single", "1", 5).body, "orna_up"), 1);
-  EXPECT_EQ(SampleValue(exporter_->Get("/metrics").body,
-                        "orna_exporter_config_last_reload_successful"),
-            0);
+  EXPECT_EQ(
+      SampleValue(exporter_->Get("/metrics").body, "orna_exporter_config_last_reload_successful"),
+      0);
   EXPECT_EQ(HttpRequest(exporter_->Port(), "GET", "/-/reload").status, 405);
 }
 
@@ -235,9 +242,9 @@ TEST_F(ExporterProbeTest, OwnMetricsCountTransactionsPerLine) {
   EXPECT_EQ(SampleValue(metrics, "orna_exporter_line_transactions_total",
                         "line=\"multi\",result=\"no_answer\""),
             3);
-  EXPECT_GT(SampleValue(metrics, "orna_exporter_line_busy_seconds_total", "line=\"multi\"")
-                .value_or(0),
-            0.8);
+  EXPECT_GT(
+      SampleValue(metrics, "orna_exporter_line_busy_seconds_total", "line=\"multi\"").value_or(0),
+      0.8);
   EXPECT_EQ(SampleValue(metrics, "orna_exporter_line_queue_length", "line=\"single\""), 0);
   EXPECT_NE(metrics.find("orna_exporter_build_info{version="), std::string::npos);
   const HttpResult landing = exporter_->Get("/");

@@ -28,9 +28,8 @@ TEST(OrnaExporterProgram, ChecksTheShippedExampleAndABadFile) {
   EXPECT_NE(refused.err.find(bad + ":4:14: lines.a.retries"), std::string::npos) << refused.err;
 
   // A daemon that cannot load its file does not start.
-  const ProgramResult missing =
-      RunProgram(Exporter(), {"--config.file", dir.File("none.yml"), "--web.listen-address",
-                              "127.0.0.1:0"});
+  const ProgramResult missing = RunProgram(
+      Exporter(), {"--config.file", dir.File("none.yml"), "--web.listen-address", "127.0.0.1:0"});
   EXPECT_EQ(missing.code, 1);
   EXPECT_NE(missing.err.find("cannot be read"), std::string::npos) << missing.err;
 }

@@ -83,12 +83,11 @@ class PrometheusServer {
     const std::string configPath = dir.File("prometheus.yml");
     std::ofstream(configPath) << config;
     std::filesystem::create_directories(dir.File("tsdb"));
-    program_.emplace(FindOnPath("prometheus"),
-                     std::vector<std::string>{"--config.file=" + configPath,
-                                              "--storage.tsdb.path=" + dir.File("tsdb"),
-                                              "--web.listen-address=127.0.0.1:" +
-                                                  std::to_string(port_),
-                                              "--log.level=warn"});
+    program_.emplace(
+        FindOnPath("prometheus"),
+        std::vector<std::string>{
+            "--config.file=" + configPath, "--storage.tsdb.path=" + dir.File("tsdb"),
+            "--web.listen-address=127.0.0.1:" + std::to_string(port_), "--log.level=warn"});
   }
   ~PrometheusServer() {
     program_->Signal(SIGTERM);
@@ -97,8 +96,7 @@ class PrometheusServer {
 
   // The value of the single sample `query` gives now; nothing while none.
   std::optional<double> Query(const std::string& query) const {
-    const HttpResult result =
-        HttpRequest(port_, "GET", "/api/v1/query?query=" + UrlEncoded(query));
+    const HttpResult result = HttpRequest(port_, "GET", "/api/v1/query?query=" + UrlEncoded(query));
     std::smatch match;
     static const std::regex value(R"re("value":\[[^,]+,"([^"]+)"\])re");
     if (result.status != 200 || !std::regex_search(result.body, match, value)) return std::nullopt;
@@ -141,15 +139,21 @@ TEST(PrometheusEndToEnd, ScrapesTheSwitchesAndSeesOneGoAndComeBack) {
   const std::string singleLink = dir.File("single-line");
   std::filesystem::create_symlink(single->DevicePath(), singleLink);
 
-  ExporterProcess exporter(dir, "lines:\n"
-                                "  cabinet-a:\n    port: " + singleLink + "\n"
-                                "    timeout_ms: 200\n    retries: 1\n"
-                                "  cabinet-b:\n    port: " + multi.DevicePath() + "\n"
-                                "    timeout_ms: 200\n    retries: 1\n"
-                                "    units:\n      2: {site: north}\n");
+  ExporterProcess exporter(dir,
+                           "lines:\n"
+                           "  cabinet-a:\n    port: " +
+                               singleLink +
+                               "\n"
+                               "    timeout_ms: 200\n    retries: 1\n"
+                               "  cabinet-b:\n    port: " +
+                               multi.DevicePath() +
+                               "\n"
+                               "    timeout_ms: 200\n    retries: 1\n"
+                               "    units:\n      2: {site: north}\n");
   ASSERT_TRUE(exporter.Started()) << exporter.Log();
 
-  std::string config = ReadWhole(std::string(ORNA_SOURCE_DIR) + "/packaging/prometheus/prometheus.yml");
+  std::string config =
+      ReadWhole(std::string(ORNA_SOURCE_DIR) + "/packaging/prometheus/prometheus.yml");
   Replace(config, "scrape_interval: 15s", "scrape_interval: 1s");
   Replace(config, "scrape_timeout: 10s", "scrape_timeout: 1s");
   Replace(config, "evaluation_interval: 15s", "evaluation_interval: 1s");
@@ -166,8 +170,8 @@ TEST(PrometheusEndToEnd, ScrapesTheSwitchesAndSeesOneGoAndComeBack) {
   ASSERT_TRUE(prometheus.AwaitValue("orna_up{" + a1 + "}", 1))
       << exporter.Log() << prometheus.Log();
   for (const char* unit : {"1", "2", "3"}) {
-    EXPECT_TRUE(prometheus.AwaitValue(
-        std::string(R"(orna_up{instance="cabinet-b:)") + unit + "\"}", 1));
+    EXPECT_TRUE(
+        prometheus.AwaitValue(std::string(R"(orna_up{instance="cabinet-b:)") + unit + "\"}", 1));
   }
   // The scenario: port 3 up at 100 Mbit/s full duplex and faulted, port 6
   // up at 10 Mbit/s half duplex, port 8 down; the latched fault trips the

@@ -12,8 +12,7 @@ namespace {
 
 class RecordingBackend final : public SerialBackend {
  public:
-  explicit RecordingBackend(std::vector<std::vector<std::uint8_t>>& written)
-      : written_(written) {}
+  explicit RecordingBackend(std::vector<std::vector<std::uint8_t>>& written) : written_(written) {}
   bool Open(const std::string&, OpenError&) override { return true; }
   bool Apply(const SerialLineSettings&) override { return true; }
   int BytesWaiting() override { return 0; }
@@ -36,7 +35,7 @@ TEST(ReadOnlyBackend, PassesFunctionThreeAndRefusesEveryOtherFrame) {
       WithCrc({1, 6, 0, 151, 0, 1}),             // write one register
       WithCrc({1, 16, 0, 0, 0, 1, 2, 0, 0x0F}),  // write several
       WithCrc({1, 0x83, 2}),                     // not a request at all
-      {1},                                        // too short to say
+      {1},                                       // too short to say
   };
   EXPECT_TRUE(backend.Write(read.data(), read.size()));
   for (const auto& frame : refused) EXPECT_FALSE(backend.Write(frame.data(), frame.size()));

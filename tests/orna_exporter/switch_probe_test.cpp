@@ -58,8 +58,9 @@ TEST(SwitchProbe, IdentifiesOnceAndReadsWhatTheModelHas) {
   EXPECT_EQ(unit.IdentificationReads(), 1);
   // Status and settings of all sixteen ports, nothing past them.
   EXPECT_EQ(unit.reads.back(), std::make_pair(kRegRelayControl, 4));
-  EXPECT_NE(std::find(unit.reads.begin(), unit.reads.end(), std::make_pair(kRegPortStatusFirst, 16)),
-            unit.reads.end());
+  EXPECT_NE(
+      std::find(unit.reads.begin(), unit.reads.end(), std::make_pair(kRegPortStatusFirst, 16)),
+      unit.reads.end());
 }
 
 TEST(SwitchProbe, AReplyThatDoesNotFitTheCachedModelIdentifiesAgain) {
