@@ -203,11 +203,16 @@ TEST(PrometheusEndToEnd, ScrapesTheSwitchesAndSeesOneGoAndComeBack) {
   single->Stop();
   EXPECT_TRUE(prometheus.AwaitValue("orna_up{" + a1 + "}", 0)) << exporter.Log();
   EXPECT_EQ(prometheus.Query(R"(orna_up{instance="cabinet-b:1"})"), 1);
-  single.emplace(singleArgs);
+  // An ORNA12 in its place this time: identified afresh, twelve ports.
+  std::vector<std::string> twelveArgs = singleArgs;
+  twelveArgs.insert(twelveArgs.end(), {"--model", "12"});
+  single.emplace(twelveArgs);
   ASSERT_TRUE(single->Started()) << single->Error();
   std::filesystem::remove(singleLink);
   std::filesystem::create_symlink(single->DevicePath(), singleLink);
   EXPECT_TRUE(prometheus.AwaitValue("orna_up{" + a1 + "}", 1)) << exporter.Log();
+  EXPECT_TRUE(prometheus.AwaitValue("orna_switch_info{" + a1 + R"(,model="ORNA12"})", 1));
+  EXPECT_TRUE(prometheus.AwaitValue("count(orna_port_link_up{" + a1 + "})", 12));
 }
 
 }  // namespace
