@@ -4,6 +4,7 @@
 
 #include <array>
 #include <fstream>
+#include <initializer_list>
 #include <set>
 #include <sstream>
 #include <string_view>
@@ -24,6 +25,13 @@ struct ConfigError {
   YAML::Mark mark;
   std::string message;
 };
+
+// Parts of a message, joined without the temporaries of a chain of '+'.
+std::string Text(std::initializer_list<std::string_view> parts) {
+  std::string text;
+  for (std::string_view part : parts) text += part;
+  return text;
+}
 
 [[noreturn]] void Fail(const YAML::Node& node, const std::string& message) {
   throw ConfigError{node.Mark(), message};
@@ -78,14 +86,15 @@ void ParseUnits(const YAML::Node& units, const std::string& where, LineConfig& l
     for (const auto& label : labels) {
       const std::string name = Scalar(label.first, unitWhere + " label name");
       if (!IsLabelName(name)) {
-        Fail(label.first, unitWhere + ": '" + name +
-                              "' is not a label name (letters, digits and '_', not first a "
-                              "digit, not starting with '__')");
+        Fail(label.first, Text({unitWhere, ": '", name,
+                                "' is not a label name (letters, digits and '_', not first a "
+                                "digit, not starting with '__')"}));
       }
       if (IsReservedLabel(name)) {
-        Fail(label.first, unitWhere + ": the label '" + name + "' is set by the exporter itself");
+        Fail(label.first,
+             Text({unitWhere, ": the label '", name, "' is set by the exporter itself"}));
       }
-      out[name] = Scalar(label.second, unitWhere + "." + name);
+      out[name] = Scalar(label.second, Text({unitWhere, ".", name}));
     }
   }
 }
@@ -109,7 +118,7 @@ LineConfig ParseLine(const std::string& name, const YAML::Node& node) {
       ParseUnits(value, where + ".units", line);
     } else {
       Fail(entry.first,
-           where + ": unknown key '" + key + "' (known: port, timeout_ms, retries, units)");
+           Text({where, ": unknown key '", key, "' (known: port, timeout_ms, retries, units)"}));
     }
   }
   if (line.port.empty()) Fail(node, where + ": 'port' is missing");

@@ -41,7 +41,7 @@ double ProbeBudgetSeconds(const std::optional<std::string>& header, double offse
 
 }  // namespace
 
-ExporterService::ExporterService(ServiceOptions options, ExporterConfig config)
+ExporterService::ExporterService(ServiceOptions options, const ExporterConfig& config)
     : options_(std::move(options)) {
   std::lock_guard lock(mutex_);
   Install(config);

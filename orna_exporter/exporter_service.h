@@ -34,7 +34,7 @@ struct ServiceOptions {
 
 class ExporterService {
  public:
-  ExporterService(ServiceOptions options, ExporterConfig config);
+  ExporterService(ServiceOptions options, const ExporterConfig& config);
 
   // GET /probe?target=LINE&unit=N. `scrapeTimeout` is the value of the
   // X-Prometheus-Scrape-Timeout-Seconds header, if sent. A target that is

@@ -33,7 +33,7 @@ if ((${#sources[@]})); then
 fi
 
 # The core: every library that has no Qt, and the programs built on it.
-core_dirs=(core configurator ornactl simulator)
+core_dirs=(core configurator ornactl orna_exporter simulator)
 mapfile -t core < <(git ls-files "${core_dirs[@]/%//*.cpp}" | grep -v '^configurator/ui/qt/' |
                     grep -v '^configurator/app/' || true)
 echo "-- clang-tidy: ${#core[@]} files of the core"
