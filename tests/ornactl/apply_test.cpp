@@ -68,6 +68,8 @@ const Refusal kRefusals[] = {
 };
 // clang-format on
 
+void PrintTo(const Refusal& refusal, std::ostream* os) { *os << refusal.name; }
+
 class ApplyRefusal : public ::testing::TestWithParam<Refusal> {};
 
 TEST_P(ApplyRefusal, OnTheSwitchSendsNoWrite) {
