@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <csignal>
 
 #include "config_file/config_file.h"
 #include "in_process_switch.h"
@@ -195,6 +196,18 @@ TEST(Apply, DiffShowsTheChangeInTheDialogsWords) {
             "nothing "
             "written (--check)\n");
   EXPECT_EQ(line.WritesSeen(), 0);
+}
+
+// A stop between two writes is told as set tells it, and nothing is saved.
+TEST(Apply, StopBetweenWritesIsReportedAndNotSaved) {
+  InProcessSwitch line(kModel16);
+  line.stopSignal = [&line] { return line.WritesSeen() >= 1 ? SIGINT : 0; };
+  const RunResult r =
+      ApplyFromInput(line, "port1.speed: 10-full\nrelay.time: 2\nqos.diffserv: on\nsave: true\n");
+  EXPECT_EQ(r.code, 128 + SIGINT);
+  EXPECT_EQ(r.err, "ornactl: stopped by SIGINT after 1 of 3 writes (Port Parameters); not saved\n");
+  EXPECT_EQ(line.WritesSeen(), 1);
+  EXPECT_EQ(r.out, "");
 }
 
 // One switch's state, shown as YAML, brings another to the same settings,
