@@ -15,6 +15,7 @@
 #include "ornactl/exit_codes.h"
 #include "ornactl/json_writer.h"
 #include "ornactl/read_back.h"
+#include "ornactl/set_steps.h"
 #include "ornactl/text_table.h"
 #include "settings/setting_assignments.h"
 #include "settings/settings_table.h"
@@ -270,6 +271,15 @@ int RunSet(const CommandEnv& env) {
   const std::span<const std::string> args = std::span(env.invocation.operands).subspan(1);
   if (target == kSwitchTarget) return SetSwitch(env, args);
   return SetFile(env, target, args);
+}
+
+Outcome CheckWholeReplacement(const std::string& path) { return RequireWholeReplacement(path); }
+
+std::optional<int> WriteReadBackSave(const CommandEnv& env, SwitchLine& line, int modelCode,
+                                     const std::vector<DialogWrite>& writes, bool save) {
+  if (const auto ended = SendWrites(env, line, writes)) return ended;
+  if (const auto ended = ReadBackWrites(env, line, modelCode, writes)) return ended;
+  return save ? SaveWrites(env, line, writes.size()) : std::nullopt;
 }
 
 }  // namespace orna::ctl

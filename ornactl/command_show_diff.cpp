@@ -6,6 +6,7 @@
 #include "ornactl/configuration.h"
 #include "ornactl/exit_codes.h"
 #include "ornactl/json_writer.h"
+#include "ornactl/show_wanted.h"
 #include "ornactl/text_table.h"
 #include "settings/settings_table.h"
 
@@ -28,6 +29,7 @@ std::string DialogText(const settings::Setting& setting, const settings::Reading
 }  // namespace
 
 int RunShow(const CommandEnv& env) {
+  if (!env.invocation.format.empty()) return RunShowWanted(env);
   const std::string& path = env.invocation.operands[0];
   ConfigFileRecord record;
   if (Outcome failed = LoadConfigFile(path, record)) return env.Report(*failed);

@@ -28,9 +28,10 @@ constexpr CommandInfo kCommands[] = {
      "The switch's Modbus address is not changed. Without --save the settings are\n"
      "lost when the switch is powered off; with --save they are then saved to its\n"
      "non-volatile memory (not after a mismatch) and the acknowledgement checked.\n"},
-    {Command::Show, "show", 1, kStopsAtOnce, RunShow, "show FILE.onc",
+    {Command::Show, "show", 1, kStopsAtOnce, RunShow, "show FILE.onc [--format yaml]",
      "Shows the settings in FILE.onc by name, with the words the dialogs use.\n"
-     "Needs no switch.\n"},
+     "Needs no switch. With --format yaml, FILE.onc or the word 'switch' (read live)\n"
+     "is written as a wanted state for 'apply', the address left as a comment.\n"},
     {Command::Diff, "diff", 2, kStopsAtOnce, RunDiff, "diff A B",
      "Compares two configurations; A and B are each a .onc file or the word\n"
      "'switch' (read live). Prints each setting that differs with both values;\n"
@@ -68,6 +69,15 @@ constexpr CommandInfo kCommands[] = {
      "'address' moves the switch to a new unit address; ornactl follows it there.\n"
      "--save then saves the settings to the switch's non-volatile memory.\n"
      "'ornactl set --list MODEL' (ORNA16 or ORNA12) lists every name and value.\n"},
+    {Command::Apply, "apply", 2, kChangesSwitch, RunApply, "apply TARGET WANTED [--check] [--diff]",
+     "Brings TARGET (the word 'switch' or a .onc file) to the settings WANTED names.\n"
+     "WANTED is a YAML or JSON file ('-' for standard input) of NAME: VALUE in the\n"
+     "words of 'set' and 'show', optionally 'model: ORNA16' (another model is refused,\n"
+     "exit code 1) and 'save: true'; 'show FILE.onc --format yaml' writes one.\n"
+     "Everything is checked before anything is written (exit code 2); settings not\n"
+     "named are left alone; only what differs is written, as 'set' writes it, and\n"
+     "saved (save: true) only when something was. --check reads and compares and\n"
+     "writes nothing; --diff shows the change as a unified diff in the dialogs' words.\n"},
     {Command::Save, "save", 0, kChangesSwitch, RunSave, "save",
      "Saves the switch's settings to its non-volatile memory.\n"
      "The same write of register 154 as Save Settings to Non-Volatile Memory;\n"

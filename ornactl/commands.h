@@ -41,6 +41,7 @@ int RunWatch(const CommandEnv& env);
 int RunSignal(const CommandEnv& env);
 int RunScan(const CommandEnv& env);
 int RunSet(const CommandEnv& env);
+int RunApply(const CommandEnv& env);
 int RunSave(const CommandEnv& env);
 int RunFactoryDefaults(const CommandEnv& env);
 int RunClearFaults(const CommandEnv& env);

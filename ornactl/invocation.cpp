@@ -105,6 +105,13 @@ bool TakeTimeout(OptionTarget& target, const std::string& value) {
   return true;
 }
 
+bool TakeFormat(OptionTarget& target, const std::string& value) {
+  target.out.format = value;
+  if (value == "yaml") return true;
+  target.error = "--format takes yaml, not '" + value + "'";
+  return false;
+}
+
 bool TakeUnits(OptionTarget& target, const std::string& value) {
   if (ParseUnitRange(value, target.out.firstUnit, target.out.lastUnit)) return true;
   target.error = "--units takes a unit or a range FIRST-LAST within 1 to 247, not '" + value + "'";
@@ -139,6 +146,9 @@ constexpr OptionInfo kOptions[] = {
     {"--json",     nullptr, false, SetFlag<&Invocation::json>},
     {"--save",     nullptr, false, SetFlag<&Invocation::save>,                         {Command::Restore, Command::Set}},
     {"--list",     nullptr, false, SetFlag<&Invocation::list>,                         {Command::Set}},
+    {"--check",    nullptr, false, SetFlag<&Invocation::check>,                        {Command::Apply}},
+    {"--diff",     nullptr, false, SetFlag<&Invocation::diff>,                         {Command::Apply}},
+    {"--format",   nullptr, true,  TakeFormat,                                         {Command::Show}},
     {"--port",     "-p",    true,  TakePort},
     {"--trace",    nullptr, true,  TakeTrace},
     {"--unit",     nullptr, true,  TakeUnit},

@@ -22,6 +22,7 @@ enum class Command {
   Signal,
   Scan,
   Set,
+  Apply,
   Save,
   FactoryDefaults,
   ClearFaults,
@@ -39,6 +40,9 @@ struct Invocation {
   bool help = false;           // --help, alone or after a command
   bool save = false;           // restore --save, set --save
   bool list = false;           // set --list MODEL
+  bool check = false;          // apply --check: read and compare, write nothing
+  bool diff = false;           // apply --diff: the changes as a unified diff
+  std::string format;          // show --format yaml: the settings as a wanted state
   bool yes = false;            // signal, factory-defaults --yes: no question
   bool timeoutGiven = false;   // --timeout was on the command line
   int intervalMs = 1000;       // watch --interval

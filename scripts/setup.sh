@@ -3,6 +3,7 @@
 set -euo pipefail
 
 packages=(cmake ninja-build g++ pkg-config libgtest-dev libgmock-dev libmodbus-dev
+          libyaml-cpp-dev ansible-core
           qt6-base-dev libgl-dev
           desktop-file-utils libxml2-utils dpkg-dev file
           clang-format clang-tidy
