@@ -22,6 +22,9 @@ std::string Extension(const std::string& fileName) {
   return dot == std::string::npos ? std::string() : fileName.substr(dot + 1);
 }
 
+constexpr const char* kReadOnlyTargetReason =
+    "the file is read-only; make it writable first, or save under another name";
+
 std::string Detail(const std::string& path, const std::string& reason) {
   return reason.empty() ? path : path + ": " + reason;
 }
@@ -71,6 +74,16 @@ void ConfigFileCommands::SaveAs() {
   if (!path) return;
   if (Extension(FileName(*path)) != kConfigFileExtension) {
     return ShowError(kFileWrongExtensionText, *path);
+  }
+  // A file no one may write was made read-only on purpose: it is refused,
+  // even for a user (root) whom the system would let replace it.
+  std::error_code error;
+  const std::filesystem::file_status status = std::filesystem::status(*path, error);
+  using std::filesystem::perms;
+  if (!error && std::filesystem::exists(status) &&
+      (status.permissions() & (perms::owner_write | perms::group_write | perms::others_write)) ==
+          perms::none) {
+    return ShowError(kFileSaveFailedText, Detail(*path, kReadOnlyTargetReason));
   }
   ConfigFileRecord record = FromImage(ctx_.image, reserved_);
   // A file open in view keeps its own model, whatever switch was last here.

@@ -409,17 +409,22 @@ TEST_F(ConfigFileCommandsTest, SaveAsRefusalsSayWhyAndLeaveTheTargetAlone) {
 
   struct Case {
     std::string name;
+    bool asOrdinaryUser;  // else as whoever runs the tests, root too
     std::string reason;
   };
+  const std::string readOnly =
+      "the file is read-only; make it writable first, or save under "
+      "another name";
   const Case cases[] = {
-      {"read-only.onc", "Permission denied"},
-      {"pipe.onc", "not a regular file (a named pipe)"},
-      {"device.onc", "not a regular file (a device)"},
+      {"read-only.onc", true, readOnly},
+      {"read-only.onc", false, readOnly},
+      {"pipe.onc", true, "not a regular file (a named pipe)"},
+      {"device.onc", true, "not a regular file (a device)"},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
+    SCOPED_TRACE(c.name + (c.asOrdinaryUser ? " as an ordinary user" : " as this user"));
     const std::string path = dir.File(c.name);
-    const std::string shown = ShownInChild(true, [&] { SaveTo(path); });
+    const std::string shown = ShownInChild(c.asOrdinaryUser, [&] { SaveTo(path); });
     EXPECT_EQ(shown, "Error|error|The settings could not be saved to the configuration file.|" +
                          path + ": " + c.reason + "\nview 0, " + kStartTitle + ", image kept");
   }
