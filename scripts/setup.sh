@@ -4,7 +4,7 @@ set -euo pipefail
 
 packages=(cmake ninja-build g++ pkg-config libgtest-dev libgmock-dev libmodbus-dev
           qt6-base-dev libgl-dev
-          desktop-file-utils libxml2-utils dpkg-dev file
+          desktop-file-utils libxml2-utils dpkg-dev file lintian
           clang-format clang-tidy)
 
 missing=()

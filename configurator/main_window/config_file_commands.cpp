@@ -3,6 +3,7 @@
 #include <filesystem>
 
 #include "config_file/config_file_io.h"
+#include "image/switch_models.h"
 #include "main_window/main_dialog.h"
 #include "main_window/scheduler.h"
 #include "resources/menu_ids.h"
@@ -40,12 +41,19 @@ void ConfigFileCommands::OpenPath(const std::string& path) {
   const ConfigFileReadResult read = ReadConfigFile(path);
   switch (read.status) {
     case ConfigFileStatus::Ok: break;
-    case ConfigFileStatus::Corrupted: return ShowError(kFileCorruptedText);
+    case ConfigFileStatus::Corrupted:
+      return ShowError(kFileCorruptedText, Detail(path, read.reason));
     case ConfigFileStatus::ReadFailed:
       return ShowError(kFileReadFailedText, Detail(path, read.reason));
     // Missing, not permitted, or not a regular file (a pipe or terminal
     // named on the command line or picked under "All Files").
     default: return ShowError(kFileOpenFailedText, Detail(path, read.reason));
+  }
+  // A model this program does not know has no dialogs to show it with.
+  if (FindSwitchModel(read.record.ModelCode) == nullptr) {
+    return ShowError(
+        kFileCorruptedText,
+        Detail(path, "an unknown model (code " + std::to_string(read.record.ModelCode) + ")"));
   }
   reserved_ = read.record.reserved;
   ApplyToImage(read.record, ctx_.image);

@@ -9,6 +9,7 @@
 #include "dialogs/qos_dialog.h"
 #include "image/register_map.h"
 #include "main_window/connection_status.h"
+#include "main_window/device_holders.h"
 #include "main_window/dialog_runner.h"
 #include "resources/main_dialog_ids.h"
 #include "resources/menu_ids.h"
@@ -263,8 +264,13 @@ void PollScheduler::AfterIdentification(int replyCode) {
 }
 
 void PollScheduler::RefuseConnection(int replyCode, bool answeredLate) {
-  const std::string detail =
+  std::string detail =
       IdentificationFailure(Device(), replyCode, ctx_.link.LastReply(), ctx_.image, answeredLate);
+  // A program holding the device without a lock takes the replies.
+  if (replyCode < 0) {
+    const std::string holders = DescribeHolders(Device(), DeviceHolders(Device()));
+    if (!holders.empty()) detail += " " + holders;
+  }
   wnd_.EndWaitCursor();
   wnd_.Enable(kConnectButton, true);
   wnd_.SetText(kConnectButton, "Connect");
