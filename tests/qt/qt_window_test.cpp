@@ -240,8 +240,9 @@ namespace {
 TEST(QtWindowTimers, NoTickComesBeforeItsTime) {
   test::ScriptedDialog dialog{900};
   QtWindow window{TestTemplate(), dialog};
-  constexpr int kPeriodMs = 250;
-  constexpr int kTicks = 12;
+  // Many short periods: a coarse timer's early ticks show within seconds.
+  constexpr int kPeriodMs = 100;
+  constexpr int kTicks = 30;
   QElapsedTimer clock;
   std::vector<qint64> early;
   int ticks = 0;
