@@ -5,9 +5,9 @@ set -euo pipefail
 packages=(cmake ninja-build g++ pkg-config libgtest-dev libgmock-dev libmodbus-dev
           libyaml-cpp-dev ansible-core
           qt6-base-dev libgl-dev
-          desktop-file-utils libxml2-utils dpkg-dev file
+          desktop-file-utils libxml2-utils dpkg-dev file lintian
           clang-format clang-tidy
-          prometheus-cpp-dev libcivetweb-dev libyaml-cpp-dev prometheus)
+          prometheus-cpp-dev libcivetweb-dev prometheus)
 
 missing=()
 for p in "${packages[@]}"; do

@@ -10,19 +10,21 @@
 #include "app/stop_signals.h"
 #include "app/version.h"
 #include "link/frame_trace.h"
+#include "link/line_clock.h"
 #include "link/posix_serial_backend.h"
 #include "link/serial_ports.h"
 #include "main_window/command_line.h"
 #include "main_window/last_port.h"
 #include "main_window/main_dialog.h"
 #include "main_window/simulator_launcher.h"
+#include "main_window/stop_settle.h"
 #include "session/app_context.h"
 #include "ui/qt/qt_host.h"
 #include "ui/qt/traffic_window.h"
 
-int main(int argc, char** argv) {
-  // First: a stop during start-up then still ends the program the ordinary way.
-  orna::InstallStopSignals();
+namespace {
+
+int Run(int argc, char** argv) {
   orna::CommandLine commandLine;
   const bool portsFromEnvironment =
       commandLine.ports.ApplyEnvironment([](const char* name) { return std::getenv(name); });
@@ -47,13 +49,19 @@ int main(int argc, char** argv) {
     commandLine.ports.SetDevicePath(0, simulator.DevicePath());
   }
   orna::ui::qt::QtHost host;
-  orna::WatchStopSignals([&host] {
+  orna::PosixSerialBackend backend;
+  orna::AppContext context(backend, commandLine.ports, host);
+  context.deviceLost = [&backend] { return backend.DeviceLost(); };
+  orna::WatchStopSignals([&host, &context] {
+    // A switch held in offline mode is sent back first: the windows that
+    // would do it are about to end.
+    orna::SteadyLineClock clock;
+    const std::string warning = orna::SettleBeforeStop(context, clock);
+    if (!warning.empty()) std::cerr << "orna-configurator: " << warning << std::endl;
     host.EndAll();
     // Qt's own loops too: from now on every event loop returns at once.
     QCoreApplication::exit(0);
   });
-  orna::PosixSerialBackend backend;
-  orna::AppContext context(backend, commandLine.ports, host);
   orna::FrameTrace::LineSink traceFile;
   if (!commandLine.traceFile.empty()) {
     std::string error;
@@ -88,4 +96,16 @@ int main(int argc, char** argv) {
   }
   host.RunModal(mainWindow);
   return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  // First: a stop during start-up then still ends the program the ordinary way.
+  orna::InstallStopSignals();
+  const int code = Run(argc, argv);
+  // Everything is cleaned up (a simulated switch stopped): a stop signal now
+  // ends the process as that signal.
+  orna::EndByStopSignal();
+  return code;
 }

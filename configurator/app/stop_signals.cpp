@@ -13,9 +13,11 @@ namespace {
 
 // The handler only writes a byte; the event loop reads it.
 int gStopPipe[2] = {-1, -1};
+volatile std::sig_atomic_t gStopSignal = 0;
 
-void OnStopSignal(int) {
+void OnStopSignal(int signalNumber) {
   const int saved = errno;
+  gStopSignal = signalNumber;
   const char byte = 1;
   // Non-blocking: with bytes already waiting, one more changes nothing.
   [[maybe_unused]] const ssize_t written = write(gStopPipe[1], &byte, 1);
@@ -47,6 +49,20 @@ void WatchStopSignals(std::function<void()> onStop) {
     }
     onStop();
   });
+}
+
+void EndByStopSignal() {
+  const int signalNumber = gStopSignal;
+  if (signalNumber == 0) return;
+  struct sigaction action = {};
+  action.sa_handler = SIG_DFL;
+  sigemptyset(&action.sa_mask);
+  sigaction(signalNumber, &action, nullptr);
+  sigset_t unblock;
+  sigemptyset(&unblock);
+  sigaddset(&unblock, signalNumber);
+  sigprocmask(SIG_UNBLOCK, &unblock, nullptr);
+  raise(signalNumber);
 }
 
 }  // namespace orna

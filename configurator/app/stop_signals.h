@@ -1,7 +1,8 @@
 #pragma once
 // SIGINT and SIGTERM end the program the ordinary way: every window, box
 // and file dialog ends and main() returns, so that a simulated switch the
-// program started is stopped too.
+// program started is stopped too; then the process ends by that signal, so
+// whoever sent it sees it was obeyed.
 
 #include <functional>
 
@@ -14,5 +15,9 @@ void InstallStopSignals();
 // Needs the application object. From the event loop, calls onStop after
 // every stop signal.
 void WatchStopSignals(std::function<void()> onStop);
+
+// After everything was cleaned up: when a stop signal came, ends the
+// process by it (its default action); otherwise returns.
+void EndByStopSignal();
 
 }  // namespace orna

@@ -4,6 +4,7 @@
 
 #include "diagnostics/signal_bars.h"
 #include "image/register_map.h"
+#include "link/transaction.h"
 #include "resources/signal_strength_dialog_ids.h"
 
 namespace orna {
@@ -26,7 +27,48 @@ bool CSignalStrengthDlg::OnInitDialog() {
   ctx_.sched.LineFree = 0;
   ctx_.link.WriteSingleRegister(kRegOfflineMode, 1);
   Wnd().SetTimer(kSignalPhaseTimer, kSignalEnterMs);
+  ctx_.returnToNormalOperation = [this](LineClock& clock) {
+    return ReturnToNormalOperationNow(clock);
+  };
   return true;
+}
+
+void CSignalStrengthDlg::OnDestroy() { ctx_.returnToNormalOperation = nullptr; }
+
+bool CSignalStrengthDlg::ReturnToNormalOperationNow(LineClock& clock) {
+  Wnd().KillTimer(kSignalTickTimer);
+  Wnd().KillTimer(kSignalPhaseTimer);
+  ctx_.returnToNormalOperation = nullptr;
+  // A reply still on its way (the status read, or the acknowledgement of
+  // the last offline-mode write) is let in and put aside first, so that it
+  // is not judged against the write that follows.
+  if (const std::optional<ModbusRequest>& pending = ctx_.link.Outstanding()) {
+    const int whole = pending->ReplyLength() + kTrailingBytes;
+    const std::int64_t until = clock.NowMs() + kSignalStopSettleMs;
+    for (std::int64_t now = clock.NowMs(); ctx_.port.BytesWaiting() < whole && now < until;
+         now = clock.NowMs()) {
+      if (!ctx_.port.WaitForInput(static_cast<int>(until - now)) && clock.NowMs() == now) {
+        clock.SleepMs(1);
+      }
+    }
+    ctx_.ReceiveWaiting();
+  }
+  ctx_.sched.ResetGate();
+  // Three tries of a quarter of a second: about a second in all.
+  TransactionOptions options;
+  options.baudRate = ctx_.port.LineSettings().baudRate;
+  if (options.baudRate <= 0) options.baudRate = 9600;
+  struct : ReplySink {
+    void DecodeRegister(int, std::uint16_t) override {}
+    void OnWriteAcknowledged(int, std::uint16_t) override {}
+  } ignore;
+  ReplySink& sink = ctx_.decoder != nullptr ? static_cast<ReplySink&>(*ctx_.decoder) : ignore;
+  const TransactionResult result = Transact(
+      ctx_.link, ctx_.port, clock,
+      [this] { return ctx_.link.WriteSingleRegister(kRegOfflineMode, 0); }, sink, options);
+  phase_ = Phase::Leaving;
+  ctx_.sched.LineFree = 1;
+  return result.outcome == TransactionOutcome::Answered && NormalOperationConfirmed(kReplyHandled);
 }
 
 void CSignalStrengthDlg::OnOK() { exitRequested_ = true; }
@@ -52,6 +94,10 @@ void CSignalStrengthDlg::OnPhaseTimer() {
       return;
     case Phase::Leaving:
       if (!NormalOperationConfirmed(code)) {
+        // The poll goes on while the box is open, and takes the
+        // acknowledgement if it still comes.
+        ctx_.sched.LineFree = kLineFreeForPollOnly;
+        if (ctx_.link.Outstanding()) ctx_.sched.HandWriteToPoll();
         ui::MessageBoxSpec box;
         box.text = kStillOfflineText;
         box.caption = kStillOfflineCaption;
@@ -59,6 +105,7 @@ void CSignalStrengthDlg::OnPhaseTimer() {
         Wnd().MessageBox(box);
       }
       ctx_.sched.LineFree = 1;
+      ctx_.returnToNormalOperation = nullptr;
       Wnd().EndDialog(ui::IDOK);
       return;
     case Phase::Measuring: return;

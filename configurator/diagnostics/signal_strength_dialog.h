@@ -4,6 +4,7 @@
 // transaction gate and shows each port's signal as four bars; on leaving it
 // returns the switch to normal operation.
 
+#include "link/line_clock.h"
 #include "session/app_context.h"
 #include "ui/dialog.h"
 
@@ -20,6 +21,9 @@ inline constexpr const char* kStillOfflineText =
     "The switch did not confirm the return to normal operation.\n"
     "It may still be in Offline Mode and not forwarding Ethernet traffic.";
 inline constexpr const char* kStillOfflineCaption = "Offline Mode";
+// How long the stop-signal path waits for the reply still on its way
+// before it writes the return to normal operation.
+inline constexpr int kSignalStopSettleMs = 200;
 
 class CSignalStrengthDlg : public ui::Dialog {
  public:
@@ -31,6 +35,12 @@ class CSignalStrengthDlg : public ui::Dialog {
   void OnOK() override;
   void OnCancel() override;
   void OnTimer(int id) override;
+  void OnDestroy() override;
+
+  // For a stop signal: stops the screen's timers and sends the switch back
+  // to normal operation now, blocking for about a second at most. True when
+  // the switch confirmed.
+  bool ReturnToNormalOperationNow(LineClock& clock);
 
  private:
   enum class Phase { Entering, Measuring, Leaving };

@@ -3,6 +3,7 @@
 #include <filesystem>
 
 #include "config_file/config_file_io.h"
+#include "image/switch_models.h"
 #include "main_window/main_dialog.h"
 #include "main_window/scheduler.h"
 #include "resources/menu_ids.h"
@@ -22,6 +23,9 @@ std::string Extension(const std::string& fileName) {
   return dot == std::string::npos ? std::string() : fileName.substr(dot + 1);
 }
 
+constexpr const char* kReadOnlyTargetReason =
+    "the file is read-only; make it writable first, or save under another name";
+
 std::string Detail(const std::string& path, const std::string& reason) {
   return reason.empty() ? path : path + ": " + reason;
 }
@@ -37,12 +41,19 @@ void ConfigFileCommands::OpenPath(const std::string& path) {
   const ConfigFileReadResult read = ReadConfigFile(path);
   switch (read.status) {
     case ConfigFileStatus::Ok: break;
-    case ConfigFileStatus::Corrupted: return ShowError(kFileCorruptedText);
+    case ConfigFileStatus::Corrupted:
+      return ShowError(kFileCorruptedText, Detail(path, read.reason));
     case ConfigFileStatus::ReadFailed:
       return ShowError(kFileReadFailedText, Detail(path, read.reason));
     // Missing, not permitted, or not a regular file (a pipe or terminal
     // named on the command line or picked under "All Files").
     default: return ShowError(kFileOpenFailedText, Detail(path, read.reason));
+  }
+  // A model this program does not know has no dialogs to show it with.
+  if (FindSwitchModel(read.record.ModelCode) == nullptr) {
+    return ShowError(
+        kFileCorruptedText,
+        Detail(path, "an unknown model (code " + std::to_string(read.record.ModelCode) + ")"));
   }
   reserved_ = read.record.reserved;
   ApplyToImage(read.record, ctx_.image);
@@ -71,6 +82,16 @@ void ConfigFileCommands::SaveAs() {
   if (!path) return;
   if (Extension(FileName(*path)) != kConfigFileExtension) {
     return ShowError(kFileWrongExtensionText, *path);
+  }
+  // A file no one may write was made read-only on purpose: it is refused,
+  // even for a user (root) whom the system would let replace it.
+  std::error_code error;
+  const std::filesystem::file_status status = std::filesystem::status(*path, error);
+  using std::filesystem::perms;
+  if (!error && std::filesystem::exists(status) &&
+      (status.permissions() & (perms::owner_write | perms::group_write | perms::others_write)) ==
+          perms::none) {
+    return ShowError(kFileSaveFailedText, Detail(*path, kReadOnlyTargetReason));
   }
   ConfigFileRecord record = FromImage(ctx_.image, reserved_);
   // A file open in view keeps its own model, whatever switch was last here.

@@ -1,6 +1,7 @@
 #include "main_window/main_dialog.h"
 
 #include "main_window/about_dialog.h"
+#include "main_window/connection_status.h"
 #include "main_window/last_port.h"
 #include "resources/main_dialog_ids.h"
 #include "resources/menu_ids.h"
@@ -48,6 +49,7 @@ bool CMainDlg::OnInitDialog() {
   Wnd().EnableMenuPosition(kMenuPosSignalStrength, false);
   Wnd().EnableMenuCommand(kCmdDownload, false);
   Wnd().EnableMenuCommand(kCmdFileSaveAs, false);
+  Wnd().SetText(kConnectionStatusText, kNotConnectedStatus);
   if (connectAtStart_ || !openAtStart_.empty()) Wnd().SetTimer(kStartupTimer, 1);
   return true;
 }
@@ -88,9 +90,13 @@ void CMainDlg::OnTimer(int id) {
     if (connectAtStart_) OnConnect();
     return;
   }
+  if (id == kReconnectTimer) return TryReconnect();
   scheduler_->OnTimer(id);
+  // Not while a dialog or the signal screen owns the line: it ends first,
+  // and the next tick of the poll finds the device gone all the same.
+  if (ctx_.sched.LineFree != 0 && ctx_.DeviceLost()) return AdapterRemoved();
   // A refused identification or the end of a download closes the port.
-  if (!ctx_.port.IsOpen()) WatchPorts(true);
+  if (!ctx_.port.IsOpen() && !waitingForAdapter_) WatchPorts(true);
 }
 
 void CMainDlg::OnOK() { Quit(); }
@@ -109,7 +115,7 @@ void CMainDlg::OnDestroy() {
 
 void CMainDlg::OnConnect() {
   ctx_.sched.LineFree = 1;
-  if (ctx_.port.IsOpen()) {
+  if (ctx_.port.IsOpen() || waitingForAdapter_) {
     Disconnect();
   } else {
     Connect();
@@ -156,6 +162,10 @@ void CMainDlg::Connect() {
 void CMainDlg::Disconnect() {
   ctx_.port.Close();
   ui::Window& w = Wnd();
+  waitingForAdapter_ = false;
+  w.KillTimer(kReconnectTimer);
+  w.SetTitle(kMainTitle);
+  w.SetText(kConnectionStatusText, kNotConnectedStatus);
   w.Enable(kComPortList, true);
   w.SetText(kConnectButton, "Connect");
   WatchPorts(true);
@@ -169,8 +179,58 @@ void CMainDlg::Disconnect() {
   w.EnableMenuPosition(kMenuPosSetup, false);
   w.EnableMenuPosition(kMenuPosSignalStrength, false);
   w.EnableMenuCommand(kCmdDownload, false);
-  w.EnableMenuCommand(kCmdFileSaveAs, true);
+  // Only settings read whole from the switch are worth a file; a connection
+  // ended before that leaves defaults in their place.
+  const bool settingsKnown = ctx_.sched.SettingsRead();
+  w.EnableMenuCommand(kCmdFileSaveAs, settingsKnown);
+  ShowSettingsControls(w, settingsKnown);
+  if (settingsKnown) scheduler_->ShowRelaySettings();
   w.RedrawMenuBar();
+}
+
+void CMainDlg::AdapterRemoved() {
+  ui::Window& w = Wnd();
+  const std::string device = ctx_.port.Ports().DevicePath(ctx_.comPortIndex);
+  scheduler_->StopTimers();
+  // The dead descriptor goes: the device that comes back is a new one.
+  ctx_.port.Close();
+  ctx_.link.Note(kAdapterRemovedNote);
+  w.EndWaitCursor();
+  ShowIndicatorsLive(w, false);
+  w.SetText(kNotRespondingText, "");
+  w.SetText(kConnectionStatusText, AdapterRemovedStatus(device));
+  w.SetTitle(kMainTitle);
+  if (ctx_.sched.FileViewMode == 1) {
+    // A download is not started again by itself: the user decides.
+    w.SetText(kConnectionStatusText,
+              "The adapter " + device + " was removed; the download did not complete.");
+    w.Enable(kConnectButton, true);
+    w.Enable(kComPortList, true);
+    w.EnableMenuPosition(kMenuPosFile, true);
+    w.RedrawMenuBar();
+    WatchPorts(true);
+    return;
+  }
+  w.EnableMenuPosition(kMenuPosSetup, false);
+  w.EnableMenuPosition(kMenuPosSignalStrength, false);
+  w.RedrawMenuBar();
+  // Disconnect stays offered: it stops the waiting.
+  waitingForAdapter_ = true;
+  w.SetTimer(kReconnectTimer, kReconnectPeriodMs);
+}
+
+void CMainDlg::TryReconnect() {
+  if (!waitingForAdapter_ || ctx_.port.IsOpen()) return;
+  // The same device (path or by-id name) as before, once it is back; a
+  // failed open costs one look at the device each period, no more.
+  if (ctx_.port.Open(ctx_.comPortIndex, kLineFlags8N1, ctx_.baudIndex) != 0) return;
+  waitingForAdapter_ = false;
+  Wnd().KillTimer(kReconnectTimer);
+  ctx_.link.Note(kAdapterBackNote);
+  // Perhaps another switch now: identified and read again before anything
+  // of the image is trusted.
+  Wnd().BeginWaitCursor();
+  scheduler_->StartConnection();
 }
 
 void CMainDlg::OnFileOpen() { files_->Open(); }

@@ -22,7 +22,12 @@ inline constexpr int kStartupTimer = 110;
 // plugged in or pulled out.
 inline constexpr int kPortListTimer = 111;
 inline constexpr int kPortListPeriodMs = 2000;
+// While the adapter that was pulled out is away: tries to open it again.
+inline constexpr int kReconnectTimer = 112;
+inline constexpr int kReconnectPeriodMs = 1000;
 inline constexpr const char* kMainTitle = "ORNA Configurator";
+inline constexpr const char* kAdapterRemovedNote = "window: the adapter was removed";
+inline constexpr const char* kAdapterBackNote = "window: the adapter is back, identifying again";
 inline constexpr const char* kOpenPortErrorText = "Error opening COMPORT...";
 inline constexpr const char* kOpenPortErrorCaption = "Error";
 inline constexpr const char* kDownloadPortErrorText =
@@ -71,6 +76,9 @@ class CMainDlg : public ui::Dialog {
   bool OpenPort(const char* failureText, const char* failureCaption);
   void Connect();
   void Disconnect();
+  // The open device went away: closes it and waits for it to come back.
+  void AdapterRemoved();
+  void TryReconnect();
   void Quit();
   void OnAbout();
   // The Setup menu's commands and the relay controls.
@@ -104,6 +112,7 @@ class CMainDlg : public ui::Dialog {
   std::string startPort_;
   bool watchingPorts_ = false;
   bool connectAtStart_ = false;
+  bool waitingForAdapter_ = false;
   std::string openAtStart_;
   std::function<void()> showTraffic_;
 };

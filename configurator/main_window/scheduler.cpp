@@ -8,6 +8,8 @@
 #include "dialogs/port_monitor_dialog.h"
 #include "dialogs/qos_dialog.h"
 #include "image/register_map.h"
+#include "main_window/connection_status.h"
+#include "main_window/device_holders.h"
 #include "main_window/dialog_runner.h"
 #include "resources/main_dialog_ids.h"
 #include "resources/menu_ids.h"
@@ -68,11 +70,19 @@ void PollScheduler::StartConnection() {
   s.SendTick = 0;
   s.ReadTick = 1;
   s.MissedReplies = 0;
+  s.SettingsBlocksRead = 0;
+  awaitingLateAnswer_ = false;
+  ShowSettingsControls(wnd_, false);
   wnd_.SetText(kNotRespondingText, "");
+  wnd_.SetText(kConnectionStatusText, ConnectingStatus(Device()));
   // Faults of the last switch are not this one's.
   ClearFaultCells(wnd_);
   ShowIndicatorsLive(wnd_, true);
   wnd_.SetTimer(kIdentifyTimer, kSchedulerPeriodMs);
+}
+
+std::string PollScheduler::Device() const {
+  return ctx_.port.Ports().DevicePath(ctx_.comPortIndex);
 }
 
 void PollScheduler::StopTimers() {
@@ -84,7 +94,15 @@ void PollScheduler::StopTimers() {
 void PollScheduler::OnTimer(int timerId) {
   SchedulerState& s = ctx_.sched;
   // A settings dialog owns the line: the poll waits, its counters too.
-  if (timerId == kPollTimer && s.LineFree != 1) return;
+  if (timerId == kPollTimer && s.LineFree == 0) return;
+  const std::uint64_t thisTick = ++ticks_;
+  if (timerId == kIdentifyTimer && awaitingLateAnswer_) {
+    awaitingLateAnswer_ = false;
+    s.ResetGate();
+    s.PollState = PollIdle;
+    wnd_.KillTimer(kIdentifyTimer);
+    return RefuseConnection(-1, ctx_.port.BytesWaiting() > 0);
+  }
 
   if (s.RequestPending != 1 && IsEven(s.SendTick)) {
     switch (timerId) {
@@ -108,8 +126,13 @@ void PollScheduler::OnTimer(int timerId) {
     }
     if (process) {
       if (timerId != kPollTimer) wnd_.RestoreWaitCursor();
-      const int replyCode = ctx_.ReceiveWaiting();
+      // The gate starts over before the reply is read: reading it may open
+      // a box (the save acknowledgement), and the ticks inside it poll on.
       s.ResetGate();
+      const int replyCode = ctx_.ReceiveWaiting();
+      // They did: the gate is theirs now, with a request of theirs perhaps
+      // outstanding. This tick ends here, leaving it as they left it.
+      if (ticks_ != thisTick) return;
       switch (timerId) {
         case kIdentifyTimer: AfterIdentification(replyCode); break;
         case kInitialReadTimer:
@@ -214,25 +237,40 @@ bool PollScheduler::SendRelayControl() {
 }
 
 void PollScheduler::AfterIdentification(int replyCode) {
+  if (ctx_.image.SwitchIdentified != 1 && replyCode < 0) {
+    // Nothing yet: one more tick tells a late answer from none at all.
+    // The gate stays closed meanwhile, so nothing more is sent.
+    awaitingLateAnswer_ = true;
+    ctx_.sched.RequestPending = 1;
+    return;
+  }
   ctx_.sched.PollState = PollIdle;
   wnd_.KillTimer(kIdentifyTimer);
-  if (ctx_.image.SwitchIdentified != 1) return RefuseConnection(replyCode);
+  if (ctx_.image.SwitchIdentified != 1) return RefuseConnection(replyCode, false);
   if (ctx_.sched.FileViewMode == 1) {
     if (ctx_.sched.FileModelCode == ctx_.image.ModelCode) {
       wnd_.SetTimer(kDownloadTimer, kSchedulerPeriodMs);
     } else {
-      wnd_.MessageBox(Box(kModelMismatchText, kModelMismatchCaption, ui::Icon::Error));
+      // The download ends first: no busy cursor over the box.
       EndDownload();
+      wnd_.MessageBox(Box(kModelMismatchText, kModelMismatchCaption, ui::Icon::Error));
     }
     return;
   }
   ShowModelControls(wnd_, ctx_.image.ModelCode);
+  wnd_.SetText(kConnectionStatusText, ConnectedStatus(Device(), ctx_.image));
+  wnd_.SetTitle(ConnectedTitle(Device(), ctx_.image));
   wnd_.SetTimer(kInitialReadTimer, kSchedulerPeriodMs);
 }
 
-void PollScheduler::RefuseConnection(int replyCode) {
-  const std::string detail = IdentificationFailure(ctx_.port.Ports().DevicePath(ctx_.comPortIndex),
-                                                   replyCode, ctx_.link.LastReply(), ctx_.image);
+void PollScheduler::RefuseConnection(int replyCode, bool answeredLate) {
+  std::string detail =
+      IdentificationFailure(Device(), replyCode, ctx_.link.LastReply(), ctx_.image, answeredLate);
+  // A program holding the device without a lock takes the replies.
+  if (replyCode < 0) {
+    const std::string holders = DescribeHolders(Device(), DeviceHolders(Device()));
+    if (!holders.empty()) detail += " " + holders;
+  }
   wnd_.EndWaitCursor();
   wnd_.Enable(kConnectButton, true);
   wnd_.SetText(kConnectButton, "Connect");
@@ -241,9 +279,15 @@ void PollScheduler::RefuseConnection(int replyCode) {
   // Download is there only while a file is open in view (a refused
   // download), never after a refused Connect.
   wnd_.EnableMenuCommand(kCmdDownload, ctx_.sched.FileViewMode == 1);
+  // What the image holds is no longer known to be any switch's settings.
+  wnd_.EnableMenuCommand(kCmdFileSaveAs, ctx_.sched.FileViewMode == 1);
   wnd_.RedrawMenuBar();
+  // A file in view keeps its own settings, which its controls show.
+  ShowSettingsControls(wnd_, ctx_.sched.FileViewMode == 1);
+  if (ctx_.sched.FileViewMode == 1) ShowRelaySettings();
   wnd_.Enable(kComPortList, true);
   ShowIndicatorsLive(wnd_, false);
+  wnd_.SetText(kConnectionStatusText, kNotConnectedStatus);
   ui::MessageBoxSpec box = Box(kSwitchErrorText, kSwitchErrorCaption, ui::Icon::Warning);
   box.detail = detail;
   wnd_.MessageBox(box);
@@ -254,6 +298,9 @@ void PollScheduler::EndDownload() {
   wnd_.Enable(kConnectButton, true);
   ctx_.port.Close();
   ShowIndicatorsLive(wnd_, false);
+  wnd_.SetText(kConnectionStatusText, kNotConnectedStatus);
+  ShowSettingsControls(wnd_, true);
+  ShowRelaySettings();
   // File and the port selector were greyed while the download ran.
   wnd_.EnableMenuPosition(kMenuPosFile, true);
   wnd_.Enable(kComPortList, true);
@@ -262,6 +309,23 @@ void PollScheduler::EndDownload() {
 
 bool PollScheduler::AfterBlock(int timerId, int replyCode) {
   SchedulerState& s = ctx_.sched;
+  if (timerId == kInitialReadTimer) {
+    NoteReply(replyCode);
+    for (std::size_t i = 0; i < kBlocks.size(); ++i) {
+      const Block& block = kBlocks[i];
+      if (block.to != s.PollState) continue;
+      const ReplySummary& reply = ctx_.link.LastReply();
+      const bool read = replyCode == kReplyHandled && reply.function == kFunctionReadHolding &&
+                        reply.firstRegister == block.first && reply.value == block.count;
+      if (!read) {
+        // Not read: the block goes out again on the next free tick, so the
+        // defaults in its place are never shown, saved or written back.
+        s.PollState = block.from;
+        return false;
+      }
+      s.SettingsBlocksRead = static_cast<std::uint8_t>(s.SettingsBlocksRead | (1U << i));
+    }
+  }
   if (timerId == kDownloadTimer) {
     for (const Block& block : kBlocks) {
       if (block.to != s.PollState) continue;
@@ -273,7 +337,7 @@ bool PollScheduler::AfterBlock(int timerId, int replyCode) {
       if (!confirmed) unconfirmedBlocks_ += std::string("\n") + block.name;
     }
   }
-  if (s.PollState == InitRegs132to135) ShowRelaySettings();
+  if (timerId == kDownloadTimer && s.PollState == InitRegs132to135) ShowRelaySettings();
   if (s.PollState != InitRegs150to151) return false;
 
   wnd_.KillTimer(timerId);
@@ -290,6 +354,8 @@ bool PollScheduler::AfterBlock(int timerId, int replyCode) {
   ShowTrunkLabels(false);
   wnd_.EndWaitCursor();
   if (timerId == kInitialReadTimer) {
+    ShowSettingsControls(wnd_, true);
+    ShowRelaySettings();
     wnd_.EnableMenuPosition(kMenuPosSetup, true);
     wnd_.EnableMenuPosition(kMenuPosSignalStrength, true);
     wnd_.RedrawMenuBar();
@@ -304,6 +370,8 @@ bool PollScheduler::AfterBlock(int timerId, int replyCode) {
 
 void PollScheduler::AfterPoll(int replyCode) {
   NoteReply(replyCode);
+  // A closing dialog's box is still open: the poll runs, commands wait.
+  if (ctx_.sched.LineFree != 1) return;
   // Only the first pending command, in this order; the others wait for
   // later reply ticks.
   SchedulerState& s = ctx_.sched;
@@ -378,12 +446,15 @@ void PollScheduler::NoteReply(int replyCode) {
   if (answered) {
     if (s.MissedReplies >= kMissedRepliesBeforeWarning) {
       wnd_.SetText(kNotRespondingText, "");
+      wnd_.SetText(kConnectionStatusText, ConnectedStatus(Device(), ctx_.image));
       ShowIndicatorsLive(wnd_, true);
       ctx_.link.Note(kAnsweringAgainNote);
     }
     s.MissedReplies = 0;
   } else if (++s.MissedReplies == kMissedRepliesBeforeWarning) {
     wnd_.SetText(kNotRespondingText, kNotRespondingMessage);
+    wnd_.SetText(kConnectionStatusText,
+                 NotRespondingStatus(Device(), ctx_.image, std::time(nullptr)));
     ShowIndicatorsLive(wnd_, false);
     ctx_.link.Note(kNotRespondingNote);
   }
@@ -414,6 +485,12 @@ void ClearFaultCells(ui::Window& mainWindow) {
   }
 }
 
+void ShowSettingsControls(ui::Window& mainWindow, bool known) {
+  mainWindow.Enable(kMonitoringEnabledRadio, known);
+  mainWindow.Enable(kMonitoringDisabledRadio, known);
+  if (!known) mainWindow.Enable(kResetRelayButton, false);
+}
+
 void ShowIndicatorsLive(ui::Window& mainWindow, bool live) {
   for (const PortIndicatorIds& ids : kPortIndicators) {
     mainWindow.Enable(ids.lamp, live);
@@ -425,8 +502,19 @@ void ShowIndicatorsLive(ui::Window& mainWindow, bool live) {
 }
 
 std::string IdentificationFailure(const std::string& device, int replyCode,
-                                  const ReplySummary& reply, const SwitchImage& image) {
-  if (replyCode < 0) return "Nothing answered on " + device + ".";
+                                  const ReplySummary& reply, const SwitchImage& image,
+                                  bool answeredLate) {
+  if (answeredLate) {
+    return "An answer came on " + device + ", but late: more than " +
+           std::to_string(kSchedulerPeriodMs) +
+           " ms after the request. A slow adapter or converter delays it, or another program "
+           "reading the port.";
+  }
+  if (replyCode < 0) {
+    return "Nothing answered on " + device +
+           ". Check the cable and the switch's power, that the switch is on this port, and "
+           "its Modbus unit address (ornactl scan finds it).";
+  }
   if (reply.verdict != ReplyVerdict::Answer) {
     return "An answer came on " + device + " but it failed the check.";
   }

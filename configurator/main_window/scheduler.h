@@ -43,14 +43,19 @@ inline constexpr const char* kAnsweringAgainNote = "window: the switch answers a
 void ShowModelControls(ui::Window& mainWindow, int modelCode);
 // Blanks the sixteen fault cells and takes their red away.
 void ClearFaultCells(ui::Window& mainWindow);
+// The monitoring radio buttons and Reset Relay act on settings read from
+// the switch: greyed until they are known.
+void ShowSettingsControls(ui::Window& mainWindow, bool known);
 // Greys the port lamps and texts, the trunk lamps and the relay indicator
 // while what they show is not live (no answer, disconnected, a file in
 // view), keeping their last values; `live` brings them back.
 void ShowIndicatorsLive(ui::Window& mainWindow, bool live);
 // Why the identification failed, for the "Switch Error" box: the device
 // tried and what came back.
+// `answeredLate`: nothing came in time, but something came a tick later.
 std::string IdentificationFailure(const std::string& device, int replyCode,
-                                  const ReplySummary& reply, const SwitchImage& image);
+                                  const ReplySummary& reply, const SwitchImage& image,
+                                  bool answeredLate = false);
 
 class PollScheduler {
  public:
@@ -80,9 +85,11 @@ class PollScheduler {
   // True when the sequence completed (the tick then ends at once).
   bool AfterBlock(int timerId, int replyCode);
   void AfterPoll(int replyCode);
-  void RefuseConnection(int replyCode);
+  void RefuseConnection(int replyCode, bool answeredLate);
   void EndDownload();
   void NoteReply(int replyCode);
+  // The device of the port in use.
+  std::string Device() const;
   // After a question box of the poll was answered: finishes what the polls
   // re-entered meanwhile left outstanding and re-queues a write they queued
   // that `newState` (when given) would overwrite.
@@ -91,6 +98,11 @@ class PollScheduler {
   AppContext& ctx_;
   ui::Window& wnd_;
   bool requestSent_ = false;
+  // Counts the ticks handled, to see that ticks ran inside a box.
+  std::uint64_t ticks_ = 0;
+  // The identification got nothing on its reply tick; the next tick looks
+  // whether an answer came late.
+  bool awaitingLateAnswer_ = false;
   // Download blocks whose write the switch did not acknowledge.
   std::string unconfirmedBlocks_;
 };

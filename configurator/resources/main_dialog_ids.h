@@ -30,5 +30,7 @@ inline constexpr int kFaultConditionLamp = 1107;
 inline constexpr int kRelayStateText = 1197;
 // Shown beside the relay state while the switch does not answer.
 inline constexpr int kNotRespondingText = 1199;
+// The status line along the bottom: to what the window is connected.
+inline constexpr int kConnectionStatusText = 1200;
 
 }  // namespace orna::resources

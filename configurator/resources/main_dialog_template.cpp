@@ -149,6 +149,8 @@ std::vector<ControlTemplate> MainControls() {
        .rect = {277, 248, 60, 14}},
       {.id = ui::IDOK, .kind = ControlKind::DefaultButton, .text = "OK",
        .rect = {153, 263, 50, 14}},
+      {.id = kConnectionStatusText, .kind = ControlKind::Label, .text = "Not connected",
+       .rect = {7, 281, 340, 9}},
       // Never shown; it lets Esc reach OnCancel like any dialog.
       {.id = ui::IDCANCEL, .kind = ControlKind::PushButton, .text = "Cancel",
        .rect = {210, 263, 50, 14}, .hidden = true},
@@ -188,7 +190,7 @@ const ui::DialogTemplate& MainDialogTemplate() {
       .id = kMainDialog,
       .caption = "ORNA Configurator",
       .width = 354,
-      .height = 284,
+      .height = 293,
       .fontName = "MS Sans Serif",
       .fontPoints = 8,
       .controls = MainControls(),

@@ -19,7 +19,7 @@ const ui::DialogTemplate& ModbusAddressDialogTemplate() {
           {.id = -1, .kind = ControlKind::Label, .text = "Modbus Slave Address",
            .rect = {18, 22, 80, 8}},
           {.id = kModbusAddressEdit, .kind = ControlKind::Edit, .text = "",
-           .rect = {102, 20, 40, 12}},
+           .rect = {102, 20, 40, 12}, .digitsOnly = true},
           {.id = -1, .kind = ControlKind::Label, .text = "( 1 to 247 )",
            .rect = {102, 36, 50, 8}},
           {.id = ui::IDOK, .kind = ControlKind::DefaultButton, .text = "OK",

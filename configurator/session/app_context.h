@@ -4,8 +4,11 @@
 // the life of the program, owned by the application and handed to each
 // window by reference; a test makes a fresh one in one line.
 
+#include <functional>
+
 #include "image/register_decoder.h"
 #include "image/switch_image.h"
+#include "link/line_clock.h"
 #include "link/modbus.h"
 #include "link/serial_port.h"
 #include "session/scheduler_state.h"
@@ -28,6 +31,17 @@ struct AppContext {
   RegisterDecoder* decoder = nullptr;
   int comPortIndex = 0;
   int baudIndex = kBaudIndex9600;
+  // Set while a screen holds the switch in offline mode. On a stop signal,
+  // before the windows end: sends the switch back to normal operation at
+  // once, waiting about a second at most, and says whether the switch
+  // confirmed it.
+  std::function<bool(LineClock&)> returnToNormalOperation;
+  // Whether the open device has gone away (adapter pulled out): a read or
+  // write failed as only a vanished device fails, not as a silent switch
+  // does. Unset: never.
+  std::function<bool()> deviceLost;
+
+  bool DeviceLost() const { return port.IsOpen() && deviceLost && deviceLost(); }
 
   // Hands whatever is waiting on the line to the reply reader. Returns the
   // reader's code, or -1 when nothing was waiting.

@@ -15,6 +15,9 @@ inline constexpr int kInitialReadTimer = 102;
 inline constexpr int kIdentifyTimer = 104;
 inline constexpr int kDownloadTimer = 105;
 inline constexpr int kSchedulerPeriodMs = 250;
+inline constexpr std::uint8_t kLineFreeForPollOnly = 2;
+// The three blocks of the initial read, one bit each.
+inline constexpr std::uint8_t kAllSettingsBlocks = 0x07;
 
 struct SchedulerState {
   std::int32_t PollState = PollIdle;
@@ -25,7 +28,9 @@ struct SchedulerState {
   std::uint8_t SendTick = 0;
   std::uint8_t ReadTick = 0;
 
-  std::uint8_t LineFree = 1;      // 0 while a settings dialog owns the line
+  // 0 while a settings dialog owns the line; kLineFreeForPollOnly while a
+  // closing dialog's box is open: the poll goes on, queued commands wait.
+  std::uint8_t LineFree = 1;
   std::uint8_t FileViewMode = 0;  // 1 after a configuration file was opened
   std::uint8_t FileModelCode = 0;
   std::uint8_t FileFirmwareCode = 0;  // written back by Save As in file view
@@ -49,6 +54,21 @@ struct SchedulerState {
 
   // Poll transactions in a row that brought no valid reply.
   int MissedReplies = 0;
+  // One bit for each block of the initial read whose reply came this
+  // connection. Until all are in, the image holds defaults or another
+  // switch's settings in their place: nothing shows, saves or writes them.
+  std::uint8_t SettingsBlocksRead = 0;
+  bool SettingsRead() const { return SettingsBlocksRead == kAllSettingsBlocks; }
+
+  // The poll takes over a write a closing dialog could not confirm: its
+  // acknowledgement may still come, and is then read on the poll's next
+  // reply tick as the answer to that write, not discarded as stray.
+  void HandWriteToPoll() {
+    RequestPending = 1;
+    ReplyDue = 0;
+    SendTick = 1;
+    ReadTick = 1;
+  }
 
   void ResetGate() {
     RequestPending = 0;

@@ -37,6 +37,7 @@ struct ControlTemplate {
   std::vector<std::string_view> items = {};  // list entries
   int bitmap = 0;                            // initial bitmap of a picture
   std::string_view tip = "";                 // what the control's colours mean
+  bool digitsOnly = false;                   // an edit that takes only the digits 0-9
 };
 
 struct MenuItemTemplate {

@@ -6,7 +6,8 @@
 // tests (tests/ui_contract/) runs against both.
 //
 // Timers. A window's timer ticks every period until killed or restarted,
-// while the window runs. Ticks are delivered in the order they fall due,
+// while the window runs, and never before its time: the n-th tick comes no
+// earlier than n periods after SetTimer. Ticks are delivered in the order they fall due,
 // also inside nested modal runs (message boxes, dialogs, file dialogs)
 // opened from any handler, including a handler of that same timer: the
 // handler is then re-entered, as the scheduler relies on. A timer ticks at

@@ -69,6 +69,18 @@ std::optional<ConfigFileRecord> Decode(std::span<const std::uint8_t> bytes) {
   return record;
 }
 
+std::string WhyNotAConfigFile(std::span<const std::uint8_t> bytes) {
+  if (bytes.size() < kConfigFileSize) {
+    return "too short for a configuration file: " + std::to_string(bytes.size()) + " bytes of " +
+           std::to_string(kConfigFileSize);
+  }
+  if (!HasMagic(bytes)) {
+    return "not a configuration file: it does not begin with \"" + std::string(kConfigFileMagic) +
+           "\"";
+  }
+  return {};
+}
+
 void ApplyToImage(const ConfigFileRecord& record, SwitchImage& image) {
   image.PortConfig = record.PortConfig;
   image.PortMonitorPacked = {record.PortMonitorLow, record.PortMonitorHigh};

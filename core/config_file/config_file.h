@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <optional>
 #include <span>
+#include <string>
 #include <string_view>
 
 #include "image/switch_image.h"
@@ -74,6 +75,9 @@ ConfigFileBytes Encode(const ConfigFileRecord& record);
 // or not starting with the magic text and its zero byte. Bytes past 74 are
 // ignored.
 std::optional<ConfigFileRecord> Decode(std::span<const std::uint8_t> bytes);
+// Why Decode refused the bytes, for the user: too short, or not a
+// configuration file. Empty when Decode takes them.
+std::string WhyNotAConfigFile(std::span<const std::uint8_t> bytes);
 
 // Open: puts a file's settings into the image and enters file-view mode.
 // ModelCode, FirmwareCode and the port status stay as the last switch left

@@ -198,7 +198,7 @@ ConfigFileReadResult ReadConfigFile(const fs::path& path) {
     return fail(ConfigFileStatus::ReadFailed, SystemReason());
   }
   const std::optional<ConfigFileRecord> record = Decode(bytes);
-  if (!record) return fail(ConfigFileStatus::Corrupted, {});
+  if (!record) return fail(ConfigFileStatus::Corrupted, WhyNotAConfigFile(bytes));
   result.record = *record;
   return result;
 }

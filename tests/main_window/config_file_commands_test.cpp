@@ -173,13 +173,19 @@ TEST_F(ConfigFileCommandsTest, SixteenPortControlsFollowTheFilesModel) {
   // clang-format off
   const Case cases[] = {
       {15, false, true}, {5, true, false}, {6, true, false}, {7, true, false},
-      {9, false, false},  // no model: left as they were
+      // No model this program knows: the file is refused, the controls left.
+      {9, false, false},
       {0, true, true},
   };
   // clang-format on
   for (const Case& c : cases) {
     for (int id : kSixteenPortOnly) main.Enable(id, c.startEnabled);
+    const bool known = c.model == 15 || c.model == 5 || c.model == 6 || c.model == 7;
+    if (!known) main.ExpectBox(ui::IDOK);
     commands.OpenPath(WriteFile("m.onc", FileRecord(c.model)));
+    if (!known) {
+      ExpectErrorBox(kFileCorruptedText);
+    }
     for (int id : kSixteenPortOnly) {
       EXPECT_EQ(main.IsEnabled(id), c.enabled) << "model " << int(c.model) << " control " << id;
     }
@@ -202,17 +208,22 @@ TEST_F(ConfigFileCommandsTest, RefusedFilesLeaveEverythingAsItWas) {
   WriteBytes(dir.File("short.onc"), std::vector<std::uint8_t>(good.begin(), good.begin() + 60));
   WriteBytes(dir.File("text.onc"), std::string("not a configuration file at all, just some text"));
   std::filesystem::create_directory(dir.Path() / "folder.onc");
+  WriteFile("model99.onc", FileRecord(99));
   struct Case {
     std::string name;
     std::string text;
+    std::string reason;  // after "<path>: "; empty: not checked
   };
+  const std::string notConfig =
+      "not a configuration file: it does not begin with \"ORNA Config File\"";
   // clang-format off
   const Case cases[] = {
-      {"nozero.onc", kFileCorruptedText},
-      {"short.onc", kFileCorruptedText},
-      {"text.onc", kFileCorruptedText},
-      {"missing.onc", kFileOpenFailedText},
-      {"folder.onc", kFileOpenFailedText},
+      {"nozero.onc", kFileCorruptedText, notConfig},
+      {"short.onc", kFileCorruptedText, "too short for a configuration file: 60 bytes of 74"},
+      {"text.onc", kFileCorruptedText, "too short for a configuration file: 47 bytes of 74"},
+      {"model99.onc", kFileCorruptedText, "an unknown model (code 99)"},
+      {"missing.onc", kFileOpenFailedText, ""},
+      {"folder.onc", kFileOpenFailedText, ""},
   };
   // clang-format on
   const SwitchImage before = ctx.image;
@@ -220,6 +231,9 @@ TEST_F(ConfigFileCommandsTest, RefusedFilesLeaveEverythingAsItWas) {
     main.ExpectBox(ui::IDOK);
     OpenFile(dir.File(c.name));
     ExpectErrorBox(c.text);
+    if (!c.reason.empty()) {
+      EXPECT_EQ(main.Boxes().back().detail, dir.File(c.name) + ": " + c.reason);
+    }
     EXPECT_EQ(ctx.image, before) << c.name;
     EXPECT_EQ(ctx.sched.FileViewMode, 0) << c.name;
     EXPECT_EQ(main.Title(), kStartTitle) << c.name;
@@ -409,17 +423,22 @@ TEST_F(ConfigFileCommandsTest, SaveAsRefusalsSayWhyAndLeaveTheTargetAlone) {
 
   struct Case {
     std::string name;
+    bool asOrdinaryUser;  // else as whoever runs the tests, root too
     std::string reason;
   };
+  const std::string readOnly =
+      "the file is read-only; make it writable first, or save under "
+      "another name";
   const Case cases[] = {
-      {"read-only.onc", "Permission denied"},
-      {"pipe.onc", "not a regular file (a named pipe)"},
-      {"device.onc", "not a regular file (a device)"},
+      {"read-only.onc", true, readOnly},
+      {"read-only.onc", false, readOnly},
+      {"pipe.onc", true, "not a regular file (a named pipe)"},
+      {"device.onc", true, "not a regular file (a device)"},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
+    SCOPED_TRACE(c.name + (c.asOrdinaryUser ? " as an ordinary user" : " as this user"));
     const std::string path = dir.File(c.name);
-    const std::string shown = ShownInChild(true, [&] { SaveTo(path); });
+    const std::string shown = ShownInChild(c.asOrdinaryUser, [&] { SaveTo(path); });
     EXPECT_EQ(shown, "Error|error|The settings could not be saved to the configuration file.|" +
                          path + ": " + c.reason + "\nview 0, " + kStartTitle + ", image kept");
   }

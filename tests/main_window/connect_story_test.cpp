@@ -91,7 +91,8 @@ TEST(ConnectStory, TwelvePortSwitchGreysTheSixteenPortControls) {
   EXPECT_EQ(story.ctx.image.PortSpeedDuplex[10], 1) << "fixed port 11 reads as full duplex";
 }
 
-TEST(ConnectStory, SilentDeviceIsRefusedAfterTwoTicks) {
+// Its reply tick, and one more that tells a late answer from none.
+TEST(ConnectStory, SilentDeviceIsRefusedAfterThreeTicks) {
   Story story;
   story.line.SetUnplugged(true);
   std::int64_t boxTime = -1;
@@ -107,7 +108,7 @@ TEST(ConnectStory, SilentDeviceIsRefusedAfterTwoTicks) {
             "Could not confirm that the attached device is an ORNA switch");
   EXPECT_EQ(story.host.Boxes()[0].caption, "Switch Error");
   EXPECT_EQ(story.host.Boxes()[0].icon, ui::Icon::Warning);
-  EXPECT_EQ(boxTime, 500);
+  EXPECT_EQ(boxTime, 750);
   EXPECT_EQ(story.Requests().size(), 1U) << "nothing after the identification";
   EXPECT_FALSE(story.ctx.port.IsOpen());
   const ui::sim::SimWindow& w = story.Main();

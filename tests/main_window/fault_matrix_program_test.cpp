@@ -229,7 +229,9 @@ class FaultMatrix : public ::testing::Test {
         << "the program ended: " << ReadWhole(configuratorErr_);
     kill(configurator, SIGTERM);
     ASSERT_TRUE(AwaitExit(configurator, status, std::chrono::seconds(15)));
-    EXPECT_TRUE(WIFEXITED(status)) << "status " << status << ": " << ReadWhole(configuratorErr_);
+    // Ended by the stop signal itself once it had cleaned up, not by a crash.
+    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM)
+        << "status " << status << ": " << ReadWhole(configuratorErr_);
     kill(simulator, SIGTERM);
     int simStatus = 0;
     ASSERT_TRUE(AwaitExit(simulator, simStatus, std::chrono::seconds(15)));

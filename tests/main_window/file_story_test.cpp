@@ -114,11 +114,16 @@ TEST_F(FileStory, DownloadIsRefusedForTheOtherModelAndForAForeignDevice) {
     story.line.SetUnplugged(c.silent);
     story.host.AnswerFileDialog(path);
     story.At(0, [](ui::sim::SimWindow& w) { w.Menu(kCmdFileOpen); });
-    story.host.AnswerBox(ui::IDOK);
+    bool busyOverTheBox = true;
+    story.host.AnswerBox([&](const ui::MessageBoxSpec&) {
+      busyOverTheBox = story.host.BusyCursorShown();
+      return ui::IDOK;
+    });
     story.At(100, [](ui::sim::SimWindow& w) { w.Menu(kCmdDownload); });
     story.RunUntil(3000);
     ASSERT_EQ(story.host.Boxes().size(), 1U);
     EXPECT_EQ(story.host.Boxes()[0].caption, c.caption);
+    EXPECT_FALSE(busyOverTheBox) << "the busy cursor stayed on over the box";
     EXPECT_EQ(story.Requests().size(), 1U) << "nothing written";
     EXPECT_FALSE(story.ctx.port.IsOpen());
     EXPECT_TRUE(story.Main().IsEnabled(kConnectButton));

@@ -109,11 +109,19 @@ TEST(StaleDisplayStory, TheRefusalSaysWhichDeviceAndWhatCameBack) {
   const struct {
     const char* name;
     std::vector<std::uint8_t> reply;  // delivered after the identification request
+    std::int64_t deliveredAt;         // its reply tick is at 500
     std::string detail;
   } cases[] = {
-      {"nothing", {}, "Nothing answered on /dev/ttyS0."},
-      {"damaged", damaged, "An answer came on /dev/ttyS0 but it failed the check."},
-      {"another device", IdentificationReply("XY\x01Z"),
+      {"nothing",
+       {},
+       0,
+       "Nothing answered on /dev/ttyS0. Check the cable and the switch's power, that the "
+       "switch is on this port, and its Modbus unit address (ornactl scan finds it)."},
+      {"late", IdentificationReply("ORNA"), 560,
+       "An answer came on /dev/ttyS0, but late: more than 250 ms after the request. A slow "
+       "adapter or converter delays it, or another program reading the port."},
+      {"damaged", damaged, 300, "An answer came on /dev/ttyS0 but it failed the check."},
+      {"another device", IdentificationReply("XY\x01Z"), 300,
        "The device on /dev/ttyS0 answered as \"XY?Z\", not as an ORNA switch."},
   };
   for (const auto& c : cases) {
@@ -121,7 +129,9 @@ TEST(StaleDisplayStory, TheRefusalSaysWhichDeviceAndWhatCameBack) {
     Story story;
     story.line.SetUnplugged(true);
     story.ConnectAt(0);
-    if (!c.reply.empty()) story.host.At(300, [&story, &c] { story.backend.Deliver(c.reply); });
+    if (!c.reply.empty()) {
+      story.host.At(c.deliveredAt, [&story, &c] { story.backend.Deliver(c.reply); });
+    }
     story.host.AnswerBox(ui::IDOK);
     story.RunUntil(1000);
     ASSERT_EQ(story.host.Boxes().size(), 1U);

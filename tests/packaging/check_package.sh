@@ -41,6 +41,8 @@ expected() {
 usr/bin/orna-configurator
 usr/bin/orna-switch-sim
 usr/share/applications/$app_id.desktop
+usr/share/doc/orna-configurator/changelog.gz
+usr/share/doc/orna-configurator/copyright
 usr/share/icons/hicolor/scalable/apps/$app_id.svg
 usr/share/man/man1/orna-configurator.1.gz
 usr/share/man/man1/orna-switch-sim.1.gz
@@ -119,6 +121,26 @@ for png in "$share"/icons/hicolor/*/apps/*.png; do
 done
 svg=$share/icons/hicolor/scalable/apps/$app_id.svg
 [ -f "$svg" ] && { xmllint --noout "$svg" || fail "xmllint refused the SVG icon"; }
+# Each manual page names the other programs under SEE ALSO and carries the
+# project's version in its footer; the metadata names the same release.
+project_version=$("$build/bin/orna-configurator" --version | awk '{print $2}')
+for page in "$share"/man/man1/*.gz; do
+  name=$(basename "$page" .1.gz)
+  text=$(gzip -dc "$page")
+  grep -q "^\.TH .*\"ORNA Configurator $project_version\"" <<<"$text" \
+    || fail "$name(1) does not carry version $project_version in its footer"
+  for other in "$share"/man/man1/*.gz; do
+    other=$(basename "$other" .1.gz)
+    [ "$other" = "$name" ] && continue
+    sed -n '/^\.SH SEE ALSO/,$p' <<<"$text" | grep -q "^\.BR $other (1)" \
+      || fail "$name(1) does not name $other(1) under SEE ALSO"
+  done
+done
+if [ -f "$metainfo" ]; then
+  grep -q "<release version=\"$project_version\"" "$metainfo" \
+    || fail "the metadata has no release $project_version"
+  grep -q "<project_license>" "$metainfo" || fail "the metadata names no licence"
+fi
 if command -v groff >/dev/null; then
   for page in "$share"/man/man1/*.gz; do
     warnings=$(gzip -dc "$page" | LC_ALL=C.UTF-8 groff -man -ww -z -Tutf8 2>&1)
@@ -147,6 +169,16 @@ if command -v dpkg-deb >/dev/null && command -v dpkg-shlibdeps >/dev/null; then
       [ "orna-configurator $version" = "$program_version" ] \
         || fail "the package's version $version is not the program's ($program_version)"
       [ "$(dpkg-deb -f "$deb" Package)" = orna-configurator ] || fail "the package is not named orna-configurator"
+      # What Debian's own checker says: errors fail, warnings are shown.
+      if command -v lintian >/dev/null; then
+        if ! lintian --fail-on error "$deb" >"$scratch/lintian.log" 2>&1; then
+          cat "$scratch/lintian.log" >&2
+          fail "lintian reports errors on the package"
+        fi
+        grep '^W:' "$scratch/lintian.log" || true
+      else
+        echo "lintian missing: the package is not checked by it"
+      fi
     fi
   else
     cat "$scratch/cpack.log" >&2

@@ -11,6 +11,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QValidator>
 #include <set>
 #include <string>
 
@@ -101,6 +102,14 @@ TEST_P(TemplateBuild, EveryControlHasItsKindAndInitialState) {
     }
     if (auto* button = qobject_cast<QAbstractButton*>(widget)) {
       EXPECT_FALSE(button->isChecked());
+    }
+    // A digits-only edit refuses a letter typed among the digits.
+    if (auto* edit = qobject_cast<QLineEdit*>(widget)) {
+      QString typed = QStringLiteral("1e7");
+      int at = 2;
+      const bool refused = edit->validator() != nullptr &&
+                           edit->validator()->validate(typed, at) == QValidator::Invalid;
+      EXPECT_EQ(refused, control.digitsOnly);
     }
     if (control.bitmap != 0) {
       const QPixmap shown = static_cast<QLabel*>(widget)->pixmap();

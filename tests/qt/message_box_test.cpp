@@ -187,6 +187,28 @@ TEST(MessageBoxDetail, KeepsACommandOnOneLineAndCopiesItAsTyped) {
   EXPECT_TRUE(copied.contains(QStringLiteral("Error opening COMPORT...")));
 }
 
+// The Signal Strength question keeps its own line breaks: each of its lines
+// is shown as one line, none broken again.
+TEST(MessageBoxText, KeepsTheTextsOwnLines) {
+  const char* text =
+      "To calculate signal strength, the switch will be put in Offline Mode and\nwill no longer "
+      "transfer Ethernet messages. Upon exiting the signal strength\nscreen, the switch will "
+      "resume normal operation. Continue?";
+  QStringList lines;
+  test::Later([&] {
+    auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+    ASSERT_NE(box, nullptr);
+    auto* label = box->findChild<QLabel*>(QStringLiteral("qt_msgbox_label"));
+    ASSERT_NE(label, nullptr);
+    lines = ShownLines(*label);
+    box->done(0);
+  });
+  RunMessageBox(nullptr,
+                Request(text, "Change Operating Mode", Buttons::YesNo, Icon::Question, IDNO, ""));
+  EXPECT_EQ(lines.join(QLatin1Char('|')).toStdString(),
+            QString::fromUtf8(text).replace(QLatin1Char('\n'), QLatin1Char('|')).toStdString());
+}
+
 TEST(MessageBoxDetail, PlainCharactersAndLineBreaksSurvive) {
   EXPECT_EQ(UnbrokenParentheses(QStringLiteral("a < b & c\nd")),
             QStringLiteral("<qt>a &lt; b &amp; c<br>d</qt>"));

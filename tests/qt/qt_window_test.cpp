@@ -230,3 +230,41 @@ TEST(QtWindowWaitCursor, OnOffNeverStackedAndNeverLeftBehind) {
 
 }  // namespace
 }  // namespace orna::ui::qt
+
+namespace orna::ui::qt {
+namespace {
+
+// A reply tick must not come before its time: the switch is given its full
+// 250 ms. Every tick is checked against its due time since SetTimer; a
+// loaded machine may make ticks late, never early.
+TEST(QtWindowTimers, NoTickComesBeforeItsTime) {
+  test::ScriptedDialog dialog{900};
+  QtWindow window{TestTemplate(), dialog};
+  // Many short periods: a coarse timer's early ticks show within seconds.
+  constexpr int kPeriodMs = 100;
+  constexpr int kTicks = 30;
+  QElapsedTimer clock;
+  std::vector<qint64> early;
+  int ticks = 0;
+  dialog.onTimer = [&](test::ScriptedDialog&, int) {
+    ++ticks;
+    const qint64 elapsedUs = clock.nsecsElapsed() / 1000;
+    // Ticks missed under load are not made up: the n-th delivered tick is
+    // due at least n periods in.
+    if (elapsedUs < static_cast<qint64>(ticks) * kPeriodMs * 1000) early.push_back(elapsedUs);
+  };
+  clock.start();
+  window.SetTimer(1, kPeriodMs);
+  QElapsedTimer bound;
+  bound.start();
+  while (ticks < kTicks && bound.elapsed() < 20'000) {
+    QApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
+  }
+  window.KillTimer(1);
+  EXPECT_EQ(ticks, kTicks);
+  EXPECT_TRUE(early.empty()) << early.size() << " early ticks, the first at " << early.front()
+                             << " us";
+}
+
+}  // namespace
+}  // namespace orna::ui::qt

@@ -1,6 +1,7 @@
 // The real orna-configurator, started as its own process on the offscreen
 // platform with a message box up: SIGTERM or SIGINT ends it the ordinary
-// way, promptly, and a simulated switch it started goes with it.
+// way, promptly, and a simulated switch it started goes with it; the
+// process then ends by that signal.
 
 #include <gtest/gtest.h>
 
@@ -138,8 +139,12 @@ TEST_P(StopSignal, EndsTheProgramWithABoxOpen) {
     kill(pid, SIGKILL);
     waitpid(pid, nullptr, 0);
   } else {
-    EXPECT_TRUE(WIFEXITED(*status)) << "ended by signal " << WTERMSIG(*status);
-    EXPECT_EQ(WEXITSTATUS(*status), 0);
+    // Cleaned up, then ended by the signal itself, so a service manager or
+    // shell sees that the stop was obeyed.
+    EXPECT_TRUE(WIFSIGNALED(*status)) << "exited with " << WEXITSTATUS(*status);
+    if (WIFSIGNALED(*status)) {
+      EXPECT_EQ(WTERMSIG(*status), c.signal);
+    }
   }
   for (const pid_t child : children) {
     // Reaped by the program, or, once orphaned, by init: either way gone soon.

@@ -13,6 +13,7 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScreen>
 #include <QTemporaryDir>
 #include <QTextCursor>
 
@@ -137,6 +138,66 @@ TEST_F(TrafficWindowTest, ShownOverItsOwnerItStaysASeparateWindow) {
   EXPECT_TRUE(window_.isWindow());
   EXPECT_EQ(window_.parentWidget(), &owner);
   window_.setParent(nullptr);  // the fixture owns it
+}
+
+}  // namespace
+}  // namespace orna::ui::qt
+
+namespace orna::ui::qt {
+namespace {
+
+// Frames on a 1920x1080 screen whose task bar takes the bottom 40 pixels.
+TEST(PlaceBeside, RightLeftOrOverAndAlwaysWhollyOnTheScreen) {
+  const QRect screen(0, 0, 1920, 1040);
+  const struct {
+    const char* name;
+    QRect owner;
+    QSize frame;
+    QRect expected;
+  } cases[] = {
+      {"room on the right", {100, 100, 800, 600}, {700, 500}, {900, 100, 700, 500}},
+      {"room only on the left", {1000, 100, 800, 600}, {700, 500}, {300, 100, 700, 500}},
+      {"no room beside: over it, offset", {400, 100, 1200, 900}, {700, 500}, {440, 140, 700, 500}},
+      {"over it but kept off the bottom", {400, 500, 1200, 540}, {700, 700}, {440, 340, 700, 700}},
+      {"owner partly off the top", {100, -50, 800, 600}, {700, 500}, {900, 0, 700, 500}},
+      {"at scale 2, bigger than the screen", {0, 0, 1800, 1000}, {2400, 1400}, {0, 0, 1920, 1040}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const QRect placed = PlaceBeside(c.owner, c.frame, screen);
+    EXPECT_EQ(placed, c.expected);
+    EXPECT_TRUE(screen.contains(placed));
+  }
+  // A second screen to the right of the first: placed on the owner's screen.
+  const QRect second(1920, 0, 1280, 1024);
+  const QRect placed = PlaceBeside({2000, 100, 500, 400}, {700, 500}, second);
+  EXPECT_EQ(placed, QRect(2500, 100, 700, 500));
+}
+
+// On the offscreen platform (no window manager, no frames): shown beside
+// the visible main window, not over it, and left where the user moves it.
+TEST(TrafficPlacement, OpensBesideItsOwnerAndStaysWhereItIsPut) {
+  QWidget owner;
+  owner.resize(100, 100);
+  owner.move(0, 0);
+  owner.show();
+  TrafficWindow traffic(100);
+  traffic.resize(300, 200);
+  traffic.ShowOver(&owner);
+  const QRect screen = owner.screen()->availableGeometry();
+  const auto show = [](const QRect& r) {
+    return std::to_string(r.x()) + "," + std::to_string(r.y()) + " " + std::to_string(r.width()) +
+           "x" + std::to_string(r.height());
+  };
+  EXPECT_TRUE(screen.contains(traffic.frameGeometry()))
+      << show(traffic.frameGeometry()) << " on " << show(screen);
+  EXPECT_FALSE(traffic.frameGeometry().intersects(owner.frameGeometry()))
+      << show(traffic.frameGeometry()) << " over " << show(owner.frameGeometry());
+  traffic.hide();
+  traffic.move(100, 150);
+  traffic.ShowOver(&owner);
+  EXPECT_EQ(traffic.pos(), QPoint(100, 150));
+  traffic.setParent(nullptr);
 }
 
 }  // namespace

@@ -7,6 +7,8 @@
 #include <QLineEdit>
 #include <QPixmap>
 #include <QPushButton>
+#include <QRegularExpression>
+#include <QRegularExpressionValidator>
 
 #include "ui/qt/auto_radio_button.h"
 #include "ui/qt/bitmaps.h"
@@ -59,7 +61,15 @@ QWidget* MakeWidget(const ControlTemplate& control, QWidget* parent) {
     case ControlKind::CheckBox: return new QCheckBox(text, parent);
     case ControlKind::RadioButton: return new AutoRadioButton(text, parent);
     case ControlKind::DropList: return MakeDropList(control, parent);
-    case ControlKind::Edit: return new QLineEdit(text, parent);
+    case ControlKind::Edit: {
+      auto* edit = new QLineEdit(text, parent);
+      // Keys that are not digits (a mnemonic letter too) are refused.
+      if (control.digitsOnly) {
+        edit->setValidator(
+            new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]*")), edit));
+      }
+      return edit;
+    }
     case ControlKind::Picture: {
       QLabel* picture = MakeLabel(QString(), Qt::AlignCenter, parent);
       if (control.bitmap != 0) ShowBitmap(picture, BitmapPath(control.bitmap));

@@ -1,11 +1,15 @@
 #include "ui/qt/message_box.h"
 
+#include <algorithm>
+
 #include <QClipboard>
 #include <QGridLayout>
 #include <QGuiApplication>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QScreen>
 #include <QSpacerItem>
 
 #include "ui/qt/modal_runs.h"
@@ -104,6 +108,19 @@ int RunMessageBox(QWidget* parent, const MessageBoxSpec& request) {
     grid->addItem(new QSpacerItem(CaptionRoom(box.windowTitle(), box.font()), 0, QSizePolicy::Fixed,
                                   QSizePolicy::Fixed),
                   grid->rowCount(), 0, 1, grid->columnCount());
+  }
+  // The text's own line breaks are the system's: its label gets room for
+  // the longest line, so that Qt does not break those lines again into
+  // lone words (up to most of the screen's width).
+  if (auto* label = box.findChild<QLabel*>(QStringLiteral("qt_msgbox_label"))) {
+    const QFontMetrics metrics(label->font());
+    int widest = 0;
+    for (const QString& line : box.text().split(QLatin1Char('\n'))) {
+      widest = std::max(widest, metrics.horizontalAdvance(line));
+    }
+    const QScreen* screen = parent != nullptr ? parent->screen() : QGuiApplication::primaryScreen();
+    const int limit = screen != nullptr ? screen->availableGeometry().width() * 3 / 4 : widest;
+    label->setMinimumWidth(std::min(widest + metrics.averageCharWidth(), limit));
   }
   const ModalRun run(&box, [&box] { box.done(0); });
   box.exec();

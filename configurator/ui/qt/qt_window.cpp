@@ -255,6 +255,9 @@ void QtWindow::SetTimer(int id, int periodMs) {
   Timer& timer = timers_[id];
   if (!timer.clock) {
     timer.clock = std::make_unique<QTimer>();
+    // Never early: a coarse timer may fire up to 5 % before its time, and a
+    // reply tick that early misses a reply the switch sent in time.
+    timer.clock->setTimerType(Qt::PreciseTimer);
     QTimer* clock = timer.clock.get();
     QObject::connect(clock, &QTimer::timeout, [this, id, clock] {
       Timer& due = timers_[id];

@@ -11,6 +11,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QSaveFile>
+#include <QScreen>
 #include <QShortcut>
 #include <QTextCursor>
 #include <QVBoxLayout>
@@ -151,11 +152,45 @@ void TrafficWindow::Save() {
   RunMessageBox(this, box);
 }
 
+QRect PlaceBeside(const QRect& owner, QSize frame, const QRect& screen) {
+  frame = frame.boundedTo(screen.size());
+  QRect placed(QPoint(), frame);
+  constexpr int kOffset = 40;
+  if (owner.right() + frame.width() <= screen.right()) {
+    placed.moveTopLeft(QPoint(owner.right() + 1, owner.top()));
+  } else if (owner.left() - frame.width() >= screen.left()) {
+    placed.moveTopLeft(QPoint(owner.left() - frame.width(), owner.top()));
+  } else {
+    placed.moveTopLeft(owner.topLeft() + QPoint(kOffset, kOffset));
+  }
+  if (placed.right() > screen.right()) placed.moveRight(screen.right());
+  if (placed.bottom() > screen.bottom()) placed.moveBottom(screen.bottom());
+  if (placed.left() < screen.left()) placed.moveLeft(screen.left());
+  if (placed.top() < screen.top()) placed.moveTop(screen.top());
+  return placed;
+}
+
 void TrafficWindow::ShowOver(QWidget* owner) {
   if (owner != nullptr && parentWidget() != owner) {
     const QRect where = geometry();
     setParent(owner, Qt::Window);
     setGeometry(where);
+  }
+  // Placed once, beside the owner on the screen that shows it; from then on
+  // it stays where the user puts it.
+  if (owner != nullptr && !placed_ && owner->isVisible()) {
+    placed_ = true;
+    const QScreen* screen = owner->screen();
+    if (screen != nullptr) {
+      // The frame of a window never shown is not known yet: the owner's
+      // frame tells how much the window manager adds.
+      const QSize decoration = owner->frameGeometry().size() - owner->geometry().size();
+      // Never smaller than its layout allows: that size is what it gets.
+      const QSize wanted = size().expandedTo(minimumSizeHint()) + decoration;
+      const QRect frame = PlaceBeside(owner->frameGeometry(), wanted, screen->availableGeometry());
+      resize(frame.size() - decoration);
+      move(frame.topLeft());  // a window's position is that of its frame
+    }
   }
   show();
   raise();

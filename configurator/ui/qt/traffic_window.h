@@ -43,7 +43,8 @@ class TrafficWindow : public QWidget {
   void Save();
 
   // Shows the window in front; `owner` is the window it stays with (and is
-  // not blocked by while that one runs modally).
+  // not blocked by while that one runs modally). The first time it opens
+  // beside the owner (see PlaceBeside); after that where the user left it.
   void ShowOver(QWidget* owner);
 
   QPushButton* PauseButton() const { return pause_; }
@@ -65,7 +66,14 @@ class TrafficWindow : public QWidget {
   QLabel* status_;
   bool paused_ = false;
   long long missed_ = 0;
+  bool placed_ = false;
 };
+
+// Where a window whose frame is `frame` big goes beside the window whose
+// frame is `owner`, on the screen area `screen`: right of it when there is
+// room, else left of it, else over it, offset; always wholly on the screen
+// (made smaller when the screen is smaller than it).
+QRect PlaceBeside(const QRect& owner, QSize frame, const QRect& screen);
 
 // The program's one Traffic window, fed with the trace's lines from the
 // start so that it shows recent history when first opened. It goes when

@@ -27,6 +27,7 @@ bool MemorySerialBackend::Open(const std::string& device, OpenError& error) {
     return false;
   }
   openDevice_ = device;
+  vanished_ = false;
   return true;
 }
 

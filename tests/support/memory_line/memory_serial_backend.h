@@ -30,7 +30,9 @@ class MemorySerialBackend : public SerialBackend {
   void OnWait(WaitHandler handler) { onWait_ = std::move(handler); }
   void Deliver(const std::vector<std::uint8_t>& bytes);
   // Simulates the adapter being pulled out: reads and writes fail.
+  // The next Open is of a device that came back.
   void Vanish() { vanished_ = true; }
+  bool Vanished() const { return vanished_; }
   void FailNextWrite() { failNextWrite_ = true; }
 
   bool IsOpen() const { return !openDevice_.empty(); }

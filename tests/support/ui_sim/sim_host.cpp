@@ -83,6 +83,17 @@ void SimWindow::OpenList(int id) {
 
 void SimWindow::Type(int id, std::string_view text) {
   if (!CanUse(id, "type into")) return;
+  // A digits-only edit refuses every other key, as the Qt one does.
+  if (layout_) {
+    for (const ControlTemplate& c : layout_->controls) {
+      if (c.id != id || !c.digitsOnly) continue;
+      std::string digits;
+      for (const char ch : text) {
+        if (ch >= '0' && ch <= '9') digits += ch;
+      }
+      return SetText(id, digits);
+    }
+  }
   SetText(id, text);
 }
 
