@@ -116,6 +116,7 @@ int RunScan(const CommandEnv& env) {
   std::vector<Found> found;
   for (int unit = invocation.firstUnit; unit <= invocation.lastUnit && !stop.Raised(); ++unit) {
     const Outcome failed = AskUnit(*line, unit, invocation.retries, stop);
+    if (failed && failed->stopped) break;
     if (failed && line->DeviceGone()) return env.Report(*failed);
     Found entry{unit, !failed, line->Image().ModelCode, line->Image().FirmwareCode};
     if (failed && failed->exitCode == kExitNoAnswer) {

@@ -124,12 +124,24 @@ std::vector<RegisterBlock> BlocksOf(const std::vector<DialogWrite>& writes) {
   return blocks;
 }
 
+// "2 of 3 writes (Port Parameters, QoS) confirmed".
 std::string WritesDone(const std::vector<DialogWrite>& writes, std::size_t done) {
   std::string text = std::to_string(done) + " of " + std::to_string(writes.size()) + " writes";
   if (done > 0) {
     text += " (";
     for (std::size_t i = 0; i < done; ++i) text += (i ? ", " : "") + std::string(writes[i].dialog);
     text += ")";
+  }
+  return text + " confirmed";
+}
+
+// What a stop during write `i` leaves behind.
+std::string StoppedAtWrite(const std::vector<DialogWrite>& writes, std::size_t i,
+                           const Failure& failure) {
+  std::string text = "after " + WritesDone(writes, i);
+  if (failure.sent) {
+    text += "; the " + std::string(writes[i].dialog) +
+            " write was sent but not confirmed: the switch may hold it";
   }
   return text + "; not saved";
 }
@@ -139,14 +151,15 @@ std::string WritesDone(const std::vector<DialogWrite>& writes, std::size_t done)
 std::optional<int> SendWrites(const CommandEnv& env, SwitchLine& line,
                               const std::vector<DialogWrite>& writes) {
   for (std::size_t i = 0; i < writes.size(); ++i) {
-    if (const int signal = env.StopSignal()) return env.ReportStop(signal, WritesDone(writes, i));
+    if (env.Stopped()) return env.ReportStop("after " + WritesDone(writes, i) + "; not saved");
     const DialogWrite& write = writes[i];
     Outcome failed = write.first == kRegSlaveAddress
                          ? line.MoveTo(static_cast<std::uint8_t>(write.values[0]))
                      : write.function == 16 ? line.WriteBlock(write.first, write.values)
                                             : line.WriteOne(write.first, write.values[0]);
+    if (failed && failed->stopped) return env.ReportStop(StoppedAtWrite(writes, i, *failed));
     if (failed) {
-      failed->message += " (" + WritesDone(writes, i) + ")";
+      failed->message += " (" + WritesDone(writes, i) + "; not saved)";
       return env.Report(*failed);
     }
   }
@@ -158,13 +171,20 @@ std::optional<int> SendWrites(const CommandEnv& env, SwitchLine& line,
 std::optional<int> ReadBackWrites(const CommandEnv& env, SwitchLine& line, int modelCode,
                                   const std::vector<DialogWrite>& writes) {
   const std::vector<RegisterBlock> blocks = BlocksOf(writes);
+  const auto readFailed = [&](const Failure& failed) {
+    if (failed.stopped || env.Stopped()) {
+      return env.ReportStop("after " + WritesDone(writes, writes.size()) +
+                            ", before they were read back; not saved");
+    }
+    return env.Report(failed);
+  };
   for (const RegisterBlock& block : blocks) {
     if (Outcome failed = line.Read(block.first, static_cast<int>(block.values.size())))
-      return env.Report(*failed);
+      return readFailed(*failed);
   }
   if (blocks.size() < writes.size()) {
     if (Outcome failed = line.Read(kRegIdentLetters12, kIdentificationCount))
-      return env.Report(*failed);
+      return readFailed(*failed);
   }
   const std::vector<Mismatch> mismatches = CompareReadBack(modelCode, blocks, line.Received());
   if (mismatches.empty()) return std::nullopt;
@@ -177,11 +197,15 @@ std::optional<int> ReadBackWrites(const CommandEnv& env, SwitchLine& line, int m
 
 // --save, once the writes read back; the exit code when it is not done.
 std::optional<int> SaveWrites(const CommandEnv& env, SwitchLine& line, std::size_t writes) {
-  if (const int signal = env.StopSignal()) {
-    return env.ReportStop(
-        signal, "writing and reading back " + std::to_string(writes) + " writes; not saved");
-  }
+  const std::string done =
+      "after all " + std::to_string(writes) + " writes were confirmed and read back";
+  if (env.Stopped()) return env.ReportStop(done + "; not saved");
   if (Outcome failed = line.WriteOne(kRegSaveNvm, kSaveCommand)) {
+    if (failed->stopped) {
+      return env.ReportStop(done +
+                            "; the save was sent but not confirmed: the switch may or may "
+                            "not have saved them");
+    }
     failed->message = "the settings were written and read back, but not saved: " + failed->message;
     return env.Report(*failed);
   }

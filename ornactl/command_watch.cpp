@@ -147,6 +147,7 @@ int RunWatch(const CommandEnv& env) {
   while (!stop.Raised()) {
     const std::int64_t started = clock.NowMs();
     if (Outcome failed = watch.Poll()) {
+      if (failed->stopped) break;
       if (EndsTheWatch(*failed)) return env.Report(*failed);
       watch.NotAnswered(*failed);
     } else {
@@ -158,7 +159,8 @@ int RunWatch(const CommandEnv& env) {
     const std::int64_t rest = started + env.invocation.intervalMs - clock.NowMs();
     if (rest > 0) stop.Sleep(clock, static_cast<int>(rest));
   }
-  return kExitDone;
+  // Ctrl-C is how a watch ends; the program then ends by it, as a shell expects.
+  return StoppedExitCode(stop);
 }
 
 }  // namespace orna::ctl

@@ -12,6 +12,7 @@
 namespace orna::ctl {
 
 int CommandEnv::Report(const Failure& failure) const {
+  if (failure.stopped) return ReportStop(failure.message);
   context.err << "ornactl: " << failure.message << "\n";
   return failure.exitCode;
 }
@@ -24,6 +25,7 @@ std::unique_ptr<SwitchLine> CommandEnv::MakeLine() const {
   options.transaction.replyAllowanceMs = invocation.timeoutMs;
   options.transaction.retries = invocation.retries;
   options.observer = trace;
+  options.stop = context.stop;
   return std::make_unique<SwitchLine>(context.backend, context.clock, std::move(options));
 }
 
@@ -34,25 +36,30 @@ Outcome CommandEnv::Connect(SwitchLine& line, bool knownModel) const {
   return std::nullopt;
 }
 
-int CommandEnv::StopSignal() const {
-  if (context.stop == nullptr || !context.stop->Raised()) return 0;
-  return context.stop->Signal() > 0 ? context.stop->Signal() : SIGINT;
-}
+bool CommandEnv::Stopped() const { return context.stop != nullptr && context.stop->Raised(); }
 
-int CommandEnv::ReportStop(int signal, const std::string& done) const {
-  const char* name = signal == SIGINT ? "SIGINT" : signal == SIGTERM ? "SIGTERM" : nullptr;
-  context.err << "ornactl: stopped by "
-              << (name ? std::string(name) : "signal " + std::to_string(signal)) << " after "
-              << done << "\n";
-  return kExitStoppedBySignal + signal;
+int CommandEnv::ReportStop(const std::string& when) const {
+  if (context.stop == nullptr) return kExitStoppedBySignal + SIGINT;
+  context.stop->MarkReported();
+  context.err << "ornactl: stopped by " << context.stop->Cause() << " " << when << "\n";
+  return StoppedExitCode(*context.stop);
 }
 
 int RunOrnactl(const std::vector<std::string>& args, Context& context) {
+  if (args.empty()) {
+    context.out << Usage();
+    context.err << "ornactl: no command given\n";
+    return kExitUsage;
+  }
   Invocation invocation;
   std::string error;
   if (!ParseInvocation(args, invocation, error)) {
     context.err << "ornactl: " << error << " (see ornactl --help)\n";
     return kExitUsage;
+  }
+  if (invocation.version) {
+    context.out << "ornactl " << ORNACTL_VERSION << "\n";
+    return kExitDone;
   }
   if (invocation.help) {
     context.out << (invocation.command == Command::None ? Usage()
@@ -68,12 +75,20 @@ int RunOrnactl(const std::vector<std::string>& args, Context& context) {
     }
   }
   const CommandEnv env{invocation, context, trace.get()};
-  // SIGINT and SIGTERM stop a change between two transactions instead of
-  // ending the program in the middle of one.
+  // A stop signal ends a change between two transactions instead of in
+  // the middle of one.
   std::optional<StopRequest::Listening> listening;
   if (StopsBetweenTransactions(invocation.command)) listening.emplace(context.stop);
   const CommandInfo* info = InfoOf(invocation.command);
-  return info != nullptr ? info->run(env) : kExitUsage;
+  if (info == nullptr) return kExitUsage;
+  const int code = info->run(env);
+  // A stop that came while the change was finishing is told all the same.
+  if (listening && env.Stopped() && !context.stop->Reported()) {
+    const int stopped = env.ReportStop("after " + std::string(info->name) +
+                                       " had finished; what it did is told above");
+    return code != kExitDone ? code : stopped;
+  }
+  return code;
 }
 
 }  // namespace orna::ctl

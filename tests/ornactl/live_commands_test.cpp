@@ -2,6 +2,7 @@
 // on a pseudo-terminal, signals sent to ornactl itself, and a simulator
 // stopped and started again under the same name.
 #include <gtest/gtest.h>
+#include <sys/wait.h>
 
 #include <csignal>
 #include <filesystem>
@@ -66,7 +67,8 @@ TEST(LiveWatch, FollowsASimulatorStoppedAndStartedAgain) {
 
   watch.Signal(SIGINT);
   const ProgramResult result = watch.Finish();
-  EXPECT_EQ(result.code, kExitDone) << Describe(result);
+  // Ended by the signal, as a shell expects of Ctrl-C.
+  EXPECT_TRUE(WIFSIGNALED(result.status) && WTERMSIG(result.status) == SIGINT) << Describe(result);
   // Every line whole, a JSON object of one of the two shapes.
   for (const std::string& json : Lines(result.out)) {
     EXPECT_EQ(json.rfind("{\"time\":\"", 0), 0u) << json;
@@ -100,8 +102,11 @@ TEST(LiveSignal, ASignalToOrnactlEndsTheMeasuringWithTheSwitchBackOnline) {
     ASSERT_TRUE(signal.WaitFor(c.after)) << signal.Out() << signal.Err();
     signal.Signal(c.signal);
     const ProgramResult result = signal.Finish();
-    EXPECT_EQ(result.code, 128 + c.signal) << Describe(result);
-    EXPECT_EQ(result.err, "");
+    EXPECT_TRUE(WIFSIGNALED(result.status) && WTERMSIG(result.status) == c.signal)
+        << Describe(result);
+    EXPECT_NE(result.err.find("the switch confirmed its return to normal operation\n"),
+              std::string::npos)
+        << result.err;
     // The last thing on the line: normal operation asked for and acknowledged.
     std::ifstream in(trace);
     std::stringstream text;

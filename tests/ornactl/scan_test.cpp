@@ -127,7 +127,8 @@ TEST(Scan, AGarbledReplyIsAskedAgainAndNamed) {
       << result.err;
 }
 
-TEST(Scan, StoppedPartWayEndsAfterTheUnitOnTheLine) {
+// The question on the line when the stop came is abandoned, not waited for.
+TEST(Scan, StoppedPartWayEndsAtTheUnitOnTheLine) {
   InProcessSwitch line(MixedLine());
   line.onRequest = [&](std::size_t, const SeenRequest& request) {
     if (request.unit == 5) line.Stop().Raise(SIGINT);
@@ -136,7 +137,8 @@ TEST(Scan, StoppedPartWayEndsAfterTheUnitOnTheLine) {
   EXPECT_EQ(result.code, 130);
   EXPECT_EQ(UnitsAsked(line), (std::vector<int>{1, 2, 3, 4, 5}));
   EXPECT_NE(result.out.find("\"complete\":false"), std::string::npos) << result.out;
-  EXPECT_NE(result.out.find("{\"unit\":5,"), std::string::npos) << result.out;
+  EXPECT_NE(result.out.find("{\"unit\":1,"), std::string::npos) << result.out;
+  EXPECT_EQ(result.out.find("{\"unit\":5,"), std::string::npos) << result.out;
 }
 
 }  // namespace

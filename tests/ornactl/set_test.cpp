@@ -502,7 +502,8 @@ TEST(SetSwitch, AWriteThatIsNotAcknowledgedIsAFailureSayingHowFarItGot) {
       line.Run({"set", "switch", "port1.speed=auto", "relay.time=2", "--save"});
   EXPECT_EQ(result.code, kExitNoAnswer);
   EXPECT_NE(result.err.find("the write of registers 132-135"), std::string::npos) << result.err;
-  EXPECT_NE(result.err.find("(1 of 2 writes (Port Parameters); not saved)\n"), std::string::npos)
+  EXPECT_NE(result.err.find("(1 of 2 writes (Port Parameters) confirmed; not saved)\n"),
+            std::string::npos)
       << result.err;
   EXPECT_EQ(line.Device().NvmSaveCount(), 0);
 }
@@ -514,8 +515,9 @@ TEST(SetSwitch, AStopSignalEndsTheChangeBetweenTwoWrites) {
   const RunResult result =
       line.Run({"set", "switch", "port1.speed=auto", "relay.time=2", "qos.diffserv=on", "--save"});
   EXPECT_EQ(result.code, 128 + SIGINT);
-  EXPECT_EQ(result.err,
-            "ornactl: stopped by SIGINT after 1 of 3 writes (Port Parameters); not saved\n");
+  EXPECT_EQ(
+      result.err,
+      "ornactl: stopped by SIGINT after 1 of 3 writes (Port Parameters) confirmed; not saved\n");
   EXPECT_EQ(line.WritesSeen(), 1);
   // The one write that went out went out whole and was acknowledged.
   EXPECT_EQ(DeviceRegister(line, 1) & 0x7, 0x1);
@@ -529,9 +531,10 @@ TEST(SetSwitch, AStopSignalBeforeTheSaveLeavesItUnsaved) {
   line.stopSignal = [&line] { return line.WritesSeen() >= 1 ? SIGTERM : 0; };
   const RunResult result = line.Run({"set", "switch", "qos.diffserv=on", "--save"});
   EXPECT_EQ(result.code, 128 + SIGTERM);
-  EXPECT_NE(result.err.find(
-                "ornactl: stopped by SIGTERM after writing and reading back 1 writes; not saved"),
-            std::string::npos)
+  // The write under way is finished; the read-back after it is not sent.
+  EXPECT_EQ(result.err.rfind("ornactl: stopped by SIGTERM after 1 of 1 writes (", 0), 0u)
+      << result.err;
+  EXPECT_TRUE(result.err.ends_with(" confirmed, before they were read back; not saved\n"))
       << result.err;
   EXPECT_EQ(line.Device().NvmSaveCount(), 0);
 }
