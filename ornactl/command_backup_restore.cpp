@@ -9,6 +9,7 @@
 #include "ornactl/commands.h"
 #include "ornactl/configuration.h"
 #include "ornactl/exit_codes.h"
+#include "ornactl/file_target.h"
 #include "ornactl/json_writer.h"
 #include "ornactl/read_back.h"
 #include "settings/settings_table.h"
@@ -161,6 +162,10 @@ void TellRestored(const CommandEnv& env, const SwitchLine& line, const Restored&
 
 int RunBackup(const CommandEnv& env) {
   const std::string& path = env.invocation.operands[0];
+  // The target first: one that cannot be written costs no time on the line.
+  FolderLock lock;
+  if (Outcome failed = lock.Lock(path)) return env.Report(*failed);
+  if (Outcome failed = CheckWritableTarget(path)) return env.Report(*failed);
   auto line = env.MakeLine();
   if (Outcome failed = env.Connect(*line, true)) return env.Report(*failed);
   ConfigFileRecord record;

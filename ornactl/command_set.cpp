@@ -1,9 +1,5 @@
 // set: settings changed by name in a .onc file or in the switch, and
 // set --list: every name a model has, with what it takes.
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <filesystem>
 #include <optional>
 #include <span>
 #include <string>
@@ -13,6 +9,7 @@
 #include "ornactl/configuration.h"
 #include "ornactl/dialog_writes.h"
 #include "ornactl/exit_codes.h"
+#include "ornactl/file_target.h"
 #include "ornactl/json_writer.h"
 #include "ornactl/read_back.h"
 #include "ornactl/text_table.h"
@@ -75,27 +72,11 @@ void Tell(const CommandEnv& env, const std::string& target, int modelCode,
   env.context.out << table.Text() << summary << "\n";
 }
 
-// The new record can take the old one's place in one step only by a
-// rename in its folder; a file with other hard links, or in a folder this
-// user may not write, would be rewritten in place and could be left short.
-Outcome RequireWholeReplacement(const std::string& path) {
-  std::error_code error;
-  const std::filesystem::path file = std::filesystem::canonical(path, error);
-  struct stat st {};
-  if (error || ::stat(file.c_str(), &st) != 0) return std::nullopt;  // the write reports it
-  if (st.st_nlink > 1) {
-    return Failure{kExitUsage, "cannot replace " + path + " in one step: it has " +
-                                   std::to_string(st.st_nlink - 1) +
-                                   " other hard link(s); nothing written"};
-  }
-  if (::access(file.parent_path().c_str(), W_OK | X_OK) != 0) {
-    return Failure{kExitUsage, "cannot replace " + path +
-                                   " in one step: its folder is not writable; nothing written"};
-  }
-  return std::nullopt;
-}
-
 int SetFile(const CommandEnv& env, const std::string& path, std::span<const std::string> args) {
+  // Held from the read to the rename: a second writer waits, and then reads
+  // what the first wrote.
+  FolderLock lock;
+  if (Outcome failed = lock.Lock(path)) return env.Report(*failed);
   ConfigFileRecord record;
   if (Outcome failed = LoadConfigFile(path, record)) return env.Report(*failed);
   std::string error;
@@ -107,7 +88,7 @@ int SetFile(const CommandEnv& env, const std::string& path, std::span<const std:
   const std::vector<Change> changes = ChangesOf(*assignments, before, after);
   const bool changed = after != before;
   if (changed) {
-    if (Outcome failed = RequireWholeReplacement(path)) return env.Report(*failed);
+    if (Outcome failed = CheckWritableTarget(path)) return env.Report(*failed);
     StoreConfiguration(after, record);
     if (Outcome failed = SaveConfigFile(path, record)) return env.Report(*failed);
   }
@@ -146,6 +127,34 @@ std::string StoppedAtWrite(const std::vector<DialogWrite>& writes, std::size_t i
   return text + "; not saved";
 }
 
+// A new address where another unit already answers would put two devices
+// at one address on the line: refused before anything is written.
+std::optional<int> CheckNewAddressIsFree(const CommandEnv& env, SwitchLine& line,
+                                         const std::vector<DialogWrite>& writes) {
+  for (const DialogWrite& write : writes) {
+    if (write.first != kRegSlaveAddress) continue;
+    const int unit = write.values[0];
+    bool answered = false;
+    if (Outcome failed = line.AnswersAt(unit, answered)) return env.Report(*failed);
+    if (!answered) return std::nullopt;
+    return env.Report({kExitDisagrees, "another device already answers at unit " +
+                                           std::to_string(unit) + " on " + line.Where() +
+                                           "; choose a free address; nothing written"});
+  }
+  return std::nullopt;
+}
+
+// "; the switch's address was changed to 42" when the writes moved it.
+std::string AddressNote(const std::vector<DialogWrite>& writes) {
+  for (const DialogWrite& write : writes) {
+    if (write.first == kRegSlaveAddress) {
+      return "; its address was changed to " + std::to_string(write.values[0]) +
+             ": ask it there (--unit " + std::to_string(write.values[0]) + ")";
+    }
+  }
+  return "";
+}
+
 // Each dialog's write in turn; the exit code once a stop or a failure ends
 // them, nothing once all were acknowledged.
 std::optional<int> SendWrites(const CommandEnv& env, SwitchLine& line,
@@ -174,9 +183,11 @@ std::optional<int> ReadBackWrites(const CommandEnv& env, SwitchLine& line, int m
   const auto readFailed = [&](const Failure& failed) {
     if (failed.stopped || env.Stopped()) {
       return env.ReportStop("after " + WritesDone(writes, writes.size()) +
-                            ", before they were read back; not saved");
+                            ", before they were read back; not saved" + AddressNote(writes));
     }
-    return env.Report(failed);
+    Failure lost = failed;
+    lost.message += AddressNote(writes);
+    return env.Report(lost);
   };
   for (const RegisterBlock& block : blocks) {
     if (Outcome failed = line.Read(block.first, static_cast<int>(block.values.size())))
@@ -239,6 +250,7 @@ int SetSwitch(const CommandEnv& env, std::span<const std::string> args) {
   if (auto refusal = DialogRefusal(modelCode, writes))
     return env.Report({kExitUsage, *refusal + "; nothing written"});
 
+  if (const auto ended = CheckNewAddressIsFree(env, *line, writes)) return *ended;
   if (const auto ended = SendWrites(env, *line, writes)) return *ended;
   if (const auto ended = ReadBackWrites(env, *line, modelCode, writes)) return *ended;
   const bool save = env.invocation.save;

@@ -8,6 +8,7 @@
 #include "ornactl/commands.h"
 #include "ornactl/exit_codes.h"
 #include "ornactl/stop_request.h"
+#include "ornactl/trace_file.h"
 
 namespace orna::ctl {
 
@@ -66,22 +67,24 @@ int RunOrnactl(const std::vector<std::string>& args, Context& context) {
                                                         : CommandUsage(invocation.command));
     return kExitDone;
   }
-  std::unique_ptr<FrameTrace> trace;
-  if (!invocation.traceFile.empty()) {
-    trace = OpenFrameTrace(invocation.traceFile, error);
-    if (!trace) {
-      context.err << "ornactl: " << error << "\n";
-      return kExitUsage;
-    }
+  TraceFile trace;
+  if (!invocation.traceFile.empty() && !trace.Open(invocation.traceFile, context.err, error)) {
+    context.err << "ornactl: " << error << "\n";
+    return kExitUsage;
   }
-  const CommandEnv env{invocation, context, trace.get()};
+  const CommandEnv env{invocation, context, trace.Trace()};
   // A stop signal ends a change between two transactions instead of in
   // the middle of one.
   std::optional<StopRequest::Listening> listening;
   if (StopsBetweenTransactions(invocation.command)) listening.emplace(context.stop);
   const CommandInfo* info = InfoOf(invocation.command);
   if (info == nullptr) return kExitUsage;
-  const int code = info->run(env);
+  int code = info->run(env);
+  // A trace that was lost is a failure, not a silent success.
+  if (!trace.WriteError().empty()) {
+    context.err << "ornactl: " << trace.WriteError() << "\n";
+    if (code == kExitDone) code = kExitUsage;
+  }
   // A stop that came while the change was finishing is told all the same.
   if (listening && env.Stopped() && !context.stop->Reported()) {
     const int stopped = env.ReportStop("after " + std::string(info->name) +

@@ -192,6 +192,23 @@ Outcome SwitchLine::WriteOne(int reg, std::uint16_t value) {
       [this, reg, value] { return link_.WriteSingleRegister(reg, value); }, true);
 }
 
+Outcome SwitchLine::AnswersAt(int unit, bool& answered) {
+  const SwitchImage image = image_;
+  const settings::RegisterValues received = received_;
+  const int retries = options_.transaction.retries;
+  options_.transaction.retries = 0;
+  image_.SlaveAddress = static_cast<std::uint8_t>(unit);
+  Outcome failed = Transact("the identification read", [this] {
+    return link_.ReadHoldingRegisters(kRegIdentLetters12, kIdentificationCount);
+  });
+  answered = !failed || failed->exitCode == kExitDisagrees || HeardBytes();
+  options_.transaction.retries = retries;
+  image_ = image;
+  received_ = received;
+  if (failed && (failed->stopped || deviceGone_)) return failed;
+  return std::nullopt;
+}
+
 Outcome SwitchLine::MoveTo(std::uint8_t address) {
   // The echo is followed only when it carries the address asked for.
   image_.RequestedSlaveAddress = address;

@@ -87,6 +87,11 @@ class SwitchLine : private ReplySink {
   Outcome WriteBlock(int reg, std::span<const std::uint16_t> values);
   // Function 6; the acknowledgement must echo the register and value.
   Outcome WriteOne(int reg, std::uint16_t value);
+  // Asks unit `unit` for its identification once, without a retry, and
+  // says whether anything answered there (a reply, an exception, or bytes
+  // that failed the check). Leaves the switch's own image as it was. Fails
+  // only when the port is gone or a stop cut it short.
+  Outcome AnswersAt(int unit, bool& answered);
   // Writes a new unit address to the switch and, once the switch echoes
   // it, sends every later request there, as the Modbus Address dialog does.
   Outcome MoveTo(std::uint8_t address);

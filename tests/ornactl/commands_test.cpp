@@ -197,7 +197,7 @@ TEST(Identify, ADeviceThatIsNoOrnaSwitchIsRefused) {
   line.Unplug();
   // Something answers the identification read correctly, with other letters.
   line.DeliverAfter(40, SwitchReply({1, 3, 8, 'X', 'Y', 'Z', 'W', 0, 15, 0, 19}));
-  const RunResult result = line.Run({"--retries", "0", "backup", "/nonexistent/never.onc"});
+  const RunResult result = line.Run({"--retries", "0", "status"});
   EXPECT_EQ(result.code, kExitDisagrees);
   EXPECT_EQ(result.err,
             "ornactl: Could not confirm that the attached device is an ORNA switch (COM1 "

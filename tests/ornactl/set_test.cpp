@@ -457,6 +457,28 @@ TEST(SetSwitch, ARelayTimeOutOfRangeOnTheSwitchMustBeSetWithTheMonitorBlock) {
   EXPECT_EQ(DeviceRegister(line, 134), 0x0040);
 }
 
+// Two devices at one address would garble every reply from either: an
+// address where something already answers (a switch, or one that is
+// silent to reads but still sends bytes) is refused before any write.
+TEST(SetSwitch, ANewAddressWhereAnotherUnitAnswersIsRefused) {
+  switchsim::SimOptions options;
+  std::string error;
+  ASSERT_EQ(switchsim::ParseSimOptions({"--units", "1,5"}, options, error),
+            switchsim::ParseOutcome::Run)
+      << error;
+  InProcessSwitch line(options);
+  const RunResult taken = line.Run({"--unit", "1", "set", "switch", "address=5", "relay.time=9"});
+  EXPECT_EQ(taken.code, kExitDisagrees);
+  EXPECT_EQ(taken.err,
+            "ornactl: another device already answers at unit 5 on COM1 (/dev/ttyS0); choose a "
+            "free address; nothing written\n");
+  EXPECT_EQ(line.WritesSeen(), 0);
+
+  const RunResult free = line.Run({"--unit", "1", "set", "switch", "address=7"});
+  EXPECT_EQ(free.code, kExitDone) << free.err;
+  EXPECT_EQ(line.Run({"--unit", "7", "identify"}).code, kExitDone);
+}
+
 TEST(SetSwitch, TheAddressGoesLastAndEverythingAfterItToTheNewAddress) {
   InProcessSwitch line(15, kUnit);
   ConfigureSwitch(line, 15);
@@ -467,6 +489,7 @@ TEST(SetSwitch, TheAddressGoesLastAndEverythingAfterItToTheNewAddress) {
                                                            {kUnit, 3, 1},
                                                            {kUnit, 3, 132},
                                                            {kUnit, 3, 150},
+                                                           {42, 3, 1131},  // nobody there
                                                            {kUnit, 6, 150},
                                                            {kUnit, 6, 152},
                                                            {42, 3, 150},
