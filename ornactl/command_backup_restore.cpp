@@ -138,6 +138,7 @@ void TellRestored(const CommandEnv& env, const SwitchLine& line, const Restored&
         .String("file", restored.path)
         .String("model", ModelName(image.ModelCode))
         .Number("model_code", image.ModelCode)
+        .String("port", line.Where())
         .Number("unit", image.SlaveAddress)
         .Number("registers_written", CountRegisters(restored.blocks));
     MismatchesJson(json, restored.mismatches);
@@ -181,6 +182,7 @@ int RunBackup(const CommandEnv& env) {
         .Number("model_code", image.ModelCode)
         .String("firmware", FirmwareVersionText(image.FirmwareCode))
         .Number("firmware_code", image.FirmwareCode)
+        .String("port", line->Where())
         .Number("unit", image.SlaveAddress)
         .Number("bytes", static_cast<long long>(kConfigFileSize))
         .EndObject();

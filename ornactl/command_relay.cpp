@@ -38,6 +38,7 @@ int WriteAndTell(const CommandEnv& env, SwitchLine& line, int reg, std::uint16_t
     json.BeginObject()
         .String("command", CommandName(env.invocation.command))
         .String("model", settings::ModelName(line.Image().ModelCode))
+        .String("port", line.Where())
         .Number("unit", line.Image().SlaveAddress)
         .Number("register", reg)
         .Number("value", value)

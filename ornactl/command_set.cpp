@@ -44,14 +44,18 @@ std::vector<Change> ChangesOf(const std::vector<settings::Assignment>& assignmen
 }
 
 // What a run did: its changes, then one line on the target.
-void Tell(const CommandEnv& env, const std::string& target, int modelCode,
+// `line`: the switch's, none for a file.
+void Tell(const CommandEnv& env, const std::string& target, const SwitchLine* line, int modelCode,
           const std::vector<Change>& changes, int writes, bool saved, const std::string& summary) {
   if (env.invocation.json) {
     JsonWriter json;
-    json.BeginObject()
-        .String("target", target)
-        .String("model", settings::ModelName(modelCode))
-        .Number("model_code", modelCode);
+    json.BeginObject().String("target", target);
+    if (line != nullptr) {
+      json.String("port", line->Where()).Number("unit", line->Image().SlaveAddress);
+    } else {
+      json.Null("port").Null("unit");
+    }
+    json.String("model", settings::ModelName(modelCode)).Number("model_code", modelCode);
     json.BeginArray("changes");
     for (const Change& change : changes) {
       json.BeginObject()
@@ -92,7 +96,7 @@ int SetFile(const CommandEnv& env, const std::string& path, std::span<const std:
     StoreConfiguration(after, record);
     if (Outcome failed = SaveConfigFile(path, record)) return env.Report(*failed);
   }
-  Tell(env, path, record.ModelCode, changes, changed ? 1 : 0, false,
+  Tell(env, path, nullptr, record.ModelCode, changes, changed ? 1 : 0, false,
        changed ? "written to " + path : "no change; " + path + " left as it was");
   return kExitDone;
 }
@@ -255,16 +259,21 @@ int SetSwitch(const CommandEnv& env, std::span<const std::string> args) {
   if (const auto ended = ReadBackWrites(env, *line, modelCode, writes)) return *ended;
   const bool save = env.invocation.save;
   if (const auto ended = save ? SaveWrites(env, *line, writes.size()) : std::nullopt) return *ended;
-  Tell(env, std::string(kSwitchTarget), modelCode, ChangesOf(*assignments, before, after),
-       static_cast<int>(writes.size()), save, SwitchSummary(modelCode, *line, writes.size(), save));
+  Tell(env, std::string(kSwitchTarget), line.get(), modelCode,
+       ChangesOf(*assignments, before, after), static_cast<int>(writes.size()), save,
+       SwitchSummary(modelCode, *line, writes.size(), save));
   return kExitDone;
 }
 
 int ListSettings(const CommandEnv& env) {
   const std::string& name = env.invocation.operands[0];
-  const auto modelCode = settings::ModelCodeOfName(name);
+  // "16" and "12" as orna-switch-sim's --model takes them.
+  const auto modelCode = settings::ModelCodeOfName(name == "16"   ? "ORNA16"
+                                                   : name == "12" ? "ORNA12"
+                                                                  : std::string_view(name));
   if (!modelCode)
-    return env.Report({kExitUsage, "no model '" + name + "'; the models are ORNA16 and ORNA12"});
+    return env.Report(
+        {kExitUsage, "no model '" + name + "'; the models are ORNA16 (16) and ORNA12 (12)"});
   const auto& table = settings::SettingsTable(*modelCode);
   if (env.invocation.json) {
     JsonWriter json;

@@ -126,6 +126,7 @@ void ShowReading(const CommandEnv& env, const SwitchLine& line, bool first) {
     JsonWriter json;
     json.BeginObject();
     ModelJson(json, line.Image());
+    json.String("port", line.Where());
     SignalJson(json, line.Image());
     json.EndObject();
     env.context.out << json.Text();

@@ -77,6 +77,7 @@ class Watch {
       JsonWriter json;
       json.BeginObject().String("time", time.iso).Bool("answering", true);
       ModelJson(json, image);
+      json.String("port", line_.Where());
       StatusJson(json, image);
       json.EndObject();
       out << json.Text();
@@ -108,6 +109,7 @@ class Watch {
       json.BeginObject()
           .String("time", time.iso)
           .Bool("answering", false)
+          .String("port", line_.Where())
           .String("reason", failure.message)
           .EndObject();
       env_.context.out << json.Text() << std::flush;

@@ -1,5 +1,6 @@
 #include "ornactl/ornactl.h"
 
+#include <algorithm>
 #include <csignal>
 #include <optional>
 
@@ -7,6 +8,7 @@
 #include "ornactl/command_table.h"
 #include "ornactl/commands.h"
 #include "ornactl/exit_codes.h"
+#include "ornactl/json_writer.h"
 #include "ornactl/stop_request.h"
 #include "ornactl/trace_file.h"
 
@@ -14,7 +16,13 @@ namespace orna::ctl {
 
 int CommandEnv::Report(const Failure& failure) const {
   if (failure.stopped) return ReportStop(failure.message);
-  context.err << "ornactl: " << failure.message << "\n";
+  if (invocation.json) {
+    JsonWriter json;
+    json.BeginObject().String("error", failure.message).Number("exit_code", failure.exitCode);
+    context.err << json.EndObject().Text();
+  } else {
+    context.err << "ornactl: " << failure.message << "\n";
+  }
   return failure.exitCode;
 }
 
@@ -42,8 +50,19 @@ bool CommandEnv::Stopped() const { return context.stop != nullptr && context.sto
 int CommandEnv::ReportStop(const std::string& when) const {
   if (context.stop == nullptr) return kExitStoppedBySignal + SIGINT;
   context.stop->MarkReported();
-  context.err << "ornactl: stopped by " << context.stop->Cause() << " " << when << "\n";
-  return StoppedExitCode(*context.stop);
+  const int code = StoppedExitCode(*context.stop);
+  if (invocation.json) {
+    JsonWriter json;
+    json.BeginObject().String("stopped_by", context.stop->Cause());
+    json.OptionalNumber("signal", context.stop->Signal() > 0
+                                      ? std::optional<long long>(context.stop->Signal())
+                                      : std::nullopt);
+    json.String("when", when).Number("exit_code", code).EndObject();
+    context.err << json.Text();
+  } else {
+    context.err << "ornactl: stopped by " << context.stop->Cause() << " " << when << "\n";
+  }
+  return code;
 }
 
 int RunOrnactl(const std::vector<std::string>& args, Context& context) {
@@ -55,7 +74,16 @@ int RunOrnactl(const std::vector<std::string>& args, Context& context) {
   Invocation invocation;
   std::string error;
   if (!ParseInvocation(args, invocation, error)) {
-    context.err << "ornactl: " << error << " (see ornactl --help)\n";
+    error += " (see ornactl --help)";
+    // --json among the options (not after "--") asks for the error as JSON too.
+    const auto optionsEnd = std::find(args.begin(), args.end(), "--");
+    if (std::find(args.begin(), optionsEnd, "--json") != optionsEnd) {
+      JsonWriter json;
+      json.BeginObject().String("error", error).Number("exit_code", kExitUsage).EndObject();
+      context.err << json.Text();
+    } else {
+      context.err << "ornactl: " << error << "\n";
+    }
     return kExitUsage;
   }
   if (invocation.version) {

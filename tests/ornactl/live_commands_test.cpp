@@ -74,7 +74,7 @@ TEST(LiveWatch, FollowsASimulatorStoppedAndStartedAgain) {
     EXPECT_EQ(json.rfind("{\"time\":\"", 0), 0u) << json;
     EXPECT_EQ(json.back(), '}') << json;
     const bool answering = json.find("\"answering\":true,\"model\":\"ORNA") != std::string::npos;
-    const bool silent = json.find("\"answering\":false,\"reason\":\"") != std::string::npos;
+    const bool silent = json.find("\"answering\":false,\"port\":\"") != std::string::npos;
     EXPECT_TRUE(answering != silent) << json;
   }
   // One line when it stopped answering, one when it answered again.
@@ -127,9 +127,9 @@ TEST(LiveScan, FindsTheSwitchesOfAMultiDropSimulator) {
   ProgramResult r = RunOrnactl({"-p", sim.DevicePath(), "scan", "--units", "1-10"});
   EXPECT_EQ(r.code, kExitDone) << Describe(r);
   EXPECT_EQ(r.out,
-            "UNIT  MODEL                       FIRMWARE\n"
-            "1     ORNA16 (model code 15)      1.2 (firmware code 18)\n"
-            "5     ORNA12 (model code 5)       1.2 (firmware code 18)\n");
+            "UNIT  MODEL                          FIRMWARE\n"
+            "1     ORNA16 (model code 15)         1.2 (firmware code 18)\n"
+            "5     ORNA12 (model code 5)          1.2 (firmware code 18)\n");
   EXPECT_EQ(r.err, "");
   r = RunOrnactl({"-p", sim.DevicePath(), "--json", "scan", "--units", "199-201"});
   EXPECT_EQ(r.code, kExitDone) << Describe(r);

@@ -35,9 +35,9 @@ TEST(Scan, FindsEverySwitchAtItsUnitWithItsModelAndNothingElse) {
   const RunResult result = line.Run({"scan", "--units", "1-10"});
   ASSERT_EQ(result.code, kExitDone) << result.err;
   EXPECT_EQ(result.out,
-            "UNIT  MODEL                       FIRMWARE\n"
-            "1     ORNA16 (model code 15)      1.3 (firmware code 19)\n"
-            "5     ORNA12 (model code 5)       1.3 (firmware code 19)\n");
+            "UNIT  MODEL                          FIRMWARE\n"
+            "1     ORNA16 (model code 15)         1.3 (firmware code 19)\n"
+            "5     ORNA12 (model code 5)          1.3 (firmware code 19)\n");
   EXPECT_EQ(result.err, "");
   // Each unit asked once, in turn; never unit 0.
   EXPECT_EQ(UnitsAsked(line), (std::vector<int>{1, 2, 3, 4, 5, 6, 7, 8, 9, 10}));

@@ -568,7 +568,7 @@ TEST(SetSwitch, JsonHasTheChangesAndWhatWasDone) {
   const RunResult result = line.Run({"--json", "set", "switch", "relay.on-fault=make"});
   ASSERT_EQ(result.code, kExitDone) << result.err;
   EXPECT_EQ(result.out,
-            "{\"target\":\"switch\",\"model\":\"ORNA12\",\"model_code\":5,"
+            "{\"target\":\"switch\",\"port\":\"COM1 (/dev/ttyS0)\",\"unit\":3,\"model\":\"ORNA12\",\"model_code\":5,"
             "\"changes\":[{\"name\":\"relay.on-fault\",\"from\":\"break\",\"to\":\"make\"}],"
             "\"writes\":1,\"saved\":false}\n");
 }
@@ -658,7 +658,7 @@ TEST(SetList, EveryNameWithWhatItTakes) {
 
   const RunResult unknown = unused.Run({"set", "--list", "ORNA8"});
   EXPECT_EQ(unknown.code, kExitUsage);
-  EXPECT_EQ(unknown.err, "ornactl: no model 'ORNA8'; the models are ORNA16 and ORNA12\n");
+  EXPECT_EQ(unknown.err, "ornactl: no model 'ORNA8'; the models are ORNA16 (16) and ORNA12 (12)\n");
 }
 
 }  // namespace

@@ -107,7 +107,7 @@ TEST(Watch, SaysWhenTheSwitchStopsAnsweringAndWhenItAnswersAgain) {
   EXPECT_EQ(answering, "ynnnyyy") << result.out;
   EXPECT_TRUE(
       Has(out[1],
-          "\"answering\":false,\"reason\":\"no answer to the read of registers 1001-1016 on COM1 "
+          "\"answering\":false,\"port\":\"COM1 (/dev/ttyS0)\",\"reason\":\"no answer to the read of registers 1001-1016 on COM1 "
           "(/dev/ttyS0) (unit 1) after 1 attempt: is the switch connected and powered?\"}"))
       << out[1];
   // While silent the switch is identified afresh: whoever answers next may be another.
