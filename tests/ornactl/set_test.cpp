@@ -568,7 +568,8 @@ TEST(SetSwitch, JsonHasTheChangesAndWhatWasDone) {
   const RunResult result = line.Run({"--json", "set", "switch", "relay.on-fault=make"});
   ASSERT_EQ(result.code, kExitDone) << result.err;
   EXPECT_EQ(result.out,
-            "{\"target\":\"switch\",\"port\":\"COM1 (/dev/ttyS0)\",\"unit\":3,\"model\":\"ORNA12\",\"model_code\":5,"
+            "{\"target\":\"switch\",\"port\":\"COM1 "
+            "(/dev/ttyS0)\",\"unit\":3,\"model\":\"ORNA12\",\"model_code\":5,"
             "\"changes\":[{\"name\":\"relay.on-fault\",\"from\":\"break\",\"to\":\"make\"}],"
             "\"writes\":1,\"saved\":false}\n");
 }

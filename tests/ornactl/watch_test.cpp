@@ -105,10 +105,10 @@ TEST(Watch, SaysWhenTheSwitchStopsAnsweringAndWhenItAnswersAgain) {
   // the read that goes unanswered (3), two identifications unanswered (4,
   // 5); one answered (6) with its status read (7); two more polls.
   EXPECT_EQ(answering, "ynnnyyy") << result.out;
-  EXPECT_TRUE(
-      Has(out[1],
-          "\"answering\":false,\"port\":\"COM1 (/dev/ttyS0)\",\"reason\":\"no answer to the read of registers 1001-1016 on COM1 "
-          "(/dev/ttyS0) (unit 1) after 1 attempt: is the switch connected and powered?\"}"))
+  EXPECT_TRUE(Has(out[1],
+                  "\"answering\":false,\"port\":\"COM1 (/dev/ttyS0)\",\"reason\":\"no answer to "
+                  "the read of registers 1001-1016 on COM1 "
+                  "(/dev/ttyS0) (unit 1) after 1 attempt: is the switch connected and powered?\"}"))
       << out[1];
   // While silent the switch is identified afresh: whoever answers next may be another.
   EXPECT_TRUE(Has(out[2], "no answer to the identification read")) << out[2];
