@@ -1,6 +1,7 @@
 // backup and restore: the switch's settings to a file and back, the file
 // being the same record the configurator's Save As and Download use.
 #include <cstdio>
+#include <optional>
 #include <string>
 
 #include "image/register_map.h"
@@ -8,6 +9,7 @@
 #include "ornactl/commands.h"
 #include "ornactl/configuration.h"
 #include "ornactl/exit_codes.h"
+#include "ornactl/file_target.h"
 #include "ornactl/json_writer.h"
 #include "ornactl/read_back.h"
 #include "settings/settings_table.h"
@@ -31,24 +33,62 @@ int CountRegisters(const std::vector<RegisterBlock>& blocks) {
   return count;
 }
 
-// Every block of the file written, then read back. A write whose answer
-// was lost may have been carried out: from the first write on, the switch
-// may hold a mix of old and new settings, and the message says so.
-Outcome WriteAndReadBack(SwitchLine& line, const std::vector<RegisterBlock>& blocks,
-                         const std::string& path) {
+std::string BlockRange(const RegisterBlock& block) {
+  return std::to_string(block.first) + "-" +
+         std::to_string(block.first + static_cast<int>(block.values.size()) - 1);
+}
+
+// "1 of 3 blocks of F.onc confirmed (registers 1-16)".
+std::string BlocksDone(const std::vector<RegisterBlock>& blocks, std::size_t done,
+                       const std::string& path) {
+  std::string text = std::to_string(done) + " of " + std::to_string(blocks.size()) + " blocks of " +
+                     path + " confirmed";
+  if (done > 0) {
+    text += " (registers ";
+    for (std::size_t i = 0; i < done; ++i) text += (i ? ", " : "") + BlockRange(blocks[i]);
+    text += ")";
+  }
+  return text;
+}
+
+// Every block of the file written, then read back; the exit code when that
+// is cut short. A write whose answer was lost may have been carried out:
+// from the first write on, the switch may hold a mix of old and new
+// settings, and the message says so, whether a failure or a stop ends it.
+std::optional<int> WriteAndReadBack(const CommandEnv& env, SwitchLine& line,
+                                    const std::vector<RegisterBlock>& blocks,
+                                    const std::string& path) {
+  const std::string mixed =
+      "the switch may now hold part of " + path + " and part of its old settings";
   for (std::size_t done = 0; done < blocks.size(); ++done) {
-    if (Outcome failed = line.WriteBlock(blocks[done].first, blocks[done].values)) {
-      failed->message = "the switch may now hold part of " + path +
-                        " and part of its old settings (" + std::to_string(done) + " of " +
-                        std::to_string(blocks.size()) + " blocks confirmed): " + failed->message;
-      return failed;
+    if (env.Stopped()) {
+      if (done == 0) return env.ReportStop("before the first write; nothing written");
+      return env.ReportStop("after " + BlocksDone(blocks, done, path) + "; " + mixed +
+                            "; not saved");
+    }
+    Outcome failed = line.WriteBlock(blocks[done].first, blocks[done].values);
+    if (failed && failed->stopped) {
+      if (done == 0 && !failed->sent)
+        return env.ReportStop("before the first write; nothing written");
+      return env.ReportStop("after " + BlocksDone(blocks, done, path) + "; registers " +
+                            BlockRange(blocks[done]) + " were sent but not confirmed; " + mixed +
+                            "; not saved");
+    }
+    if (failed) {
+      failed->message = mixed + " (" + BlocksDone(blocks, done, path) + "): " + failed->message;
+      return env.Report(*failed);
     }
   }
   for (const RegisterBlock& block : blocks) {
-    if (Outcome failed = line.Read(block.first, static_cast<int>(block.values.size()))) {
+    Outcome failed = line.Read(block.first, static_cast<int>(block.values.size()));
+    if (failed && (failed->stopped || env.Stopped())) {
+      return env.ReportStop("after all " + std::to_string(blocks.size()) + " blocks of " + path +
+                            " were confirmed, before they were read back; not saved");
+    }
+    if (failed) {
       failed->message = "all " + std::to_string(blocks.size()) + " blocks of " + path +
                         " were written, but not read back: " + failed->message;
-      return failed;
+      return env.Report(*failed);
     }
   }
   return std::nullopt;
@@ -98,6 +138,7 @@ void TellRestored(const CommandEnv& env, const SwitchLine& line, const Restored&
         .String("file", restored.path)
         .String("model", ModelName(image.ModelCode))
         .Number("model_code", image.ModelCode)
+        .String("port", line.Where())
         .Number("unit", image.SlaveAddress)
         .Number("registers_written", CountRegisters(restored.blocks));
     MismatchesJson(json, restored.mismatches);
@@ -122,6 +163,10 @@ void TellRestored(const CommandEnv& env, const SwitchLine& line, const Restored&
 
 int RunBackup(const CommandEnv& env) {
   const std::string& path = env.invocation.operands[0];
+  // The target first: one that cannot be written costs no time on the line.
+  FolderLock lock;
+  if (Outcome failed = lock.Lock(path)) return env.Report(*failed);
+  if (Outcome failed = CheckWritableTarget(path)) return env.Report(*failed);
   auto line = env.MakeLine();
   if (Outcome failed = env.Connect(*line, true)) return env.Report(*failed);
   ConfigFileRecord record;
@@ -137,6 +182,7 @@ int RunBackup(const CommandEnv& env) {
         .Number("model_code", image.ModelCode)
         .String("firmware", FirmwareVersionText(image.FirmwareCode))
         .Number("firmware_code", image.FirmwareCode)
+        .String("port", line->Where())
         .Number("unit", image.SlaveAddress)
         .Number("bytes", static_cast<long long>(kConfigFileSize))
         .EndObject();
@@ -166,13 +212,23 @@ int RunRestore(const CommandEnv& env) {
   }
 
   const std::vector<RegisterBlock> blocks = BlocksToWrite(record);
-  if (Outcome failed = WriteAndReadBack(*line, blocks, path)) return env.Report(*failed);
+  if (const auto ended = WriteAndReadBack(env, *line, blocks, path)) return *ended;
   const std::vector<Mismatch> mismatches =
       CompareReadBack(image.ModelCode, blocks, line->Received());
 
   bool saved = false;
   if (mismatches.empty() && env.invocation.save) {
-    if (Outcome failed = SaveSettings(*line)) return env.Report(*failed);
+    const std::string done = "after all " + std::to_string(blocks.size()) + " blocks of " + path +
+                             " were confirmed and read back";
+    if (env.Stopped()) return env.ReportStop(done + "; not saved");
+    if (Outcome failed = SaveSettings(*line)) {
+      if (failed->stopped) {
+        return env.ReportStop(done +
+                              "; the save was sent but not confirmed: the switch may or "
+                              "may not have saved them");
+      }
+      return env.Report(*failed);
+    }
     saved = true;
   }
 

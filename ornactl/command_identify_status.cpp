@@ -42,6 +42,7 @@ int RunStatus(const CommandEnv& env) {
     JsonWriter json;
     json.BeginObject();
     ModelJson(json, image);
+    json.String("port", line->Where());
     StatusJson(json, image);
     json.EndObject();
     env.context.out << json.Text();

@@ -25,14 +25,20 @@ std::string SwitchText(const SwitchLine& line) {
 // printed once the switch has echoed it.
 int WriteAndTell(const CommandEnv& env, SwitchLine& line, int reg, std::uint16_t value,
                  const std::string& done) {
-  if (const int signal = env.StopSignal())
-    return env.ReportStop(signal, "identifying the switch; nothing written");
-  if (Outcome failed = line.WriteOne(reg, value)) return env.Report(*failed);
+  if (env.Stopped()) return env.ReportStop("after identifying the switch; nothing written");
+  if (Outcome failed = line.WriteOne(reg, value)) {
+    if (failed->stopped) {
+      return env.ReportStop("after the write of register " + std::to_string(reg) +
+                            " was sent but not confirmed: the switch may have carried it out");
+    }
+    return env.Report(*failed);
+  }
   if (env.invocation.json) {
     JsonWriter json;
     json.BeginObject()
         .String("command", CommandName(env.invocation.command))
         .String("model", settings::ModelName(line.Image().ModelCode))
+        .String("port", line.Where())
         .Number("unit", line.Image().SlaveAddress)
         .Number("register", reg)
         .Number("value", value)

@@ -29,8 +29,10 @@ struct Found {
 };
 
 std::string Row(const std::string& unit, const std::string& model, const std::string& firmware) {
-  char text[96];
-  std::snprintf(text, sizeof text, "%-6s%-28s%s\n", unit.c_str(), model.c_str(), firmware.c_str());
+  // The model column is as wide as its widest cell, a device that is not
+  // an ORNA switch included, so the firmware column stays in line.
+  char text[128];
+  std::snprintf(text, sizeof text, "%-6s%-31s%s\n", unit.c_str(), model.c_str(), firmware.c_str());
   return text;
 }
 
@@ -116,6 +118,7 @@ int RunScan(const CommandEnv& env) {
   std::vector<Found> found;
   for (int unit = invocation.firstUnit; unit <= invocation.lastUnit && !stop.Raised(); ++unit) {
     const Outcome failed = AskUnit(*line, unit, invocation.retries, stop);
+    if (failed && failed->stopped) break;
     if (failed && line->DeviceGone()) return env.Report(*failed);
     Found entry{unit, !failed, line->Image().ModelCode, line->Image().FirmwareCode};
     if (failed && failed->exitCode == kExitNoAnswer) {

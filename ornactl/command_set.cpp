@@ -1,9 +1,5 @@
 // set: settings changed by name in a .onc file or in the switch, and
 // set --list: every name a model has, with what it takes.
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <filesystem>
 #include <optional>
 #include <span>
 #include <string>
@@ -13,6 +9,7 @@
 #include "ornactl/configuration.h"
 #include "ornactl/dialog_writes.h"
 #include "ornactl/exit_codes.h"
+#include "ornactl/file_target.h"
 #include "ornactl/json_writer.h"
 #include "ornactl/read_back.h"
 #include "ornactl/set_steps.h"
@@ -48,14 +45,18 @@ std::vector<Change> ChangesOf(const std::vector<settings::Assignment>& assignmen
 }
 
 // What a run did: its changes, then one line on the target.
-void Tell(const CommandEnv& env, const std::string& target, int modelCode,
+// `line`: the switch's, none for a file.
+void Tell(const CommandEnv& env, const std::string& target, const SwitchLine* line, int modelCode,
           const std::vector<Change>& changes, int writes, bool saved, const std::string& summary) {
   if (env.invocation.json) {
     JsonWriter json;
-    json.BeginObject()
-        .String("target", target)
-        .String("model", settings::ModelName(modelCode))
-        .Number("model_code", modelCode);
+    json.BeginObject().String("target", target);
+    if (line != nullptr) {
+      json.String("port", line->Where()).Number("unit", line->Image().SlaveAddress);
+    } else {
+      json.Null("port").Null("unit");
+    }
+    json.String("model", settings::ModelName(modelCode)).Number("model_code", modelCode);
     json.BeginArray("changes");
     for (const Change& change : changes) {
       json.BeginObject()
@@ -76,27 +77,11 @@ void Tell(const CommandEnv& env, const std::string& target, int modelCode,
   env.context.out << table.Text() << summary << "\n";
 }
 
-// The new record can take the old one's place in one step only by a
-// rename in its folder; a file with other hard links, or in a folder this
-// user may not write, would be rewritten in place and could be left short.
-Outcome RequireWholeReplacement(const std::string& path) {
-  std::error_code error;
-  const std::filesystem::path file = std::filesystem::canonical(path, error);
-  struct stat st {};
-  if (error || ::stat(file.c_str(), &st) != 0) return std::nullopt;  // the write reports it
-  if (st.st_nlink > 1) {
-    return Failure{kExitUsage, "cannot replace " + path + " in one step: it has " +
-                                   std::to_string(st.st_nlink - 1) +
-                                   " other hard link(s); nothing written"};
-  }
-  if (::access(file.parent_path().c_str(), W_OK | X_OK) != 0) {
-    return Failure{kExitUsage, "cannot replace " + path +
-                                   " in one step: its folder is not writable; nothing written"};
-  }
-  return std::nullopt;
-}
-
 int SetFile(const CommandEnv& env, const std::string& path, std::span<const std::string> args) {
+  // Held from the read to the rename: a second writer waits, and then reads
+  // what the first wrote.
+  FolderLock lock;
+  if (Outcome failed = lock.Lock(path)) return env.Report(*failed);
   ConfigFileRecord record;
   if (Outcome failed = LoadConfigFile(path, record)) return env.Report(*failed);
   std::string error;
@@ -108,11 +93,11 @@ int SetFile(const CommandEnv& env, const std::string& path, std::span<const std:
   const std::vector<Change> changes = ChangesOf(*assignments, before, after);
   const bool changed = after != before;
   if (changed) {
-    if (Outcome failed = RequireWholeReplacement(path)) return env.Report(*failed);
+    if (Outcome failed = CheckWritableTarget(path)) return env.Report(*failed);
     StoreConfiguration(after, record);
     if (Outcome failed = SaveConfigFile(path, record)) return env.Report(*failed);
   }
-  Tell(env, path, record.ModelCode, changes, changed ? 1 : 0, false,
+  Tell(env, path, nullptr, record.ModelCode, changes, changed ? 1 : 0, false,
        changed ? "written to " + path : "no change; " + path + " left as it was");
   return kExitDone;
 }
@@ -125,6 +110,7 @@ std::vector<RegisterBlock> BlocksOf(const std::vector<DialogWrite>& writes) {
   return blocks;
 }
 
+// "2 of 3 writes (Port Parameters, QoS) confirmed".
 std::string WritesDone(const std::vector<DialogWrite>& writes, std::size_t done) {
   std::string text = std::to_string(done) + " of " + std::to_string(writes.size()) + " writes";
   if (done > 0) {
@@ -132,7 +118,46 @@ std::string WritesDone(const std::vector<DialogWrite>& writes, std::size_t done)
     for (std::size_t i = 0; i < done; ++i) text += (i ? ", " : "") + std::string(writes[i].dialog);
     text += ")";
   }
+  return text + " confirmed";
+}
+
+// What a stop during write `i` leaves behind.
+std::string StoppedAtWrite(const std::vector<DialogWrite>& writes, std::size_t i,
+                           const Failure& failure) {
+  std::string text = "after " + WritesDone(writes, i);
+  if (failure.sent) {
+    text += "; the " + std::string(writes[i].dialog) +
+            " write was sent but not confirmed: the switch may hold it";
+  }
   return text + "; not saved";
+}
+
+// A new address where another unit already answers would put two devices
+// at one address on the line: refused before anything is written.
+std::optional<int> CheckNewAddressIsFree(const CommandEnv& env, SwitchLine& line,
+                                         const std::vector<DialogWrite>& writes) {
+  for (const DialogWrite& write : writes) {
+    if (write.first != kRegSlaveAddress) continue;
+    const int unit = write.values[0];
+    bool answered = false;
+    if (Outcome failed = line.AnswersAt(unit, answered)) return env.Report(*failed);
+    if (!answered) return std::nullopt;
+    return env.Report({kExitDisagrees, "another device already answers at unit " +
+                                           std::to_string(unit) + " on " + line.Where() +
+                                           "; choose a free address; nothing written"});
+  }
+  return std::nullopt;
+}
+
+// "; the switch's address was changed to 42" when the writes moved it.
+std::string AddressNote(const std::vector<DialogWrite>& writes) {
+  for (const DialogWrite& write : writes) {
+    if (write.first == kRegSlaveAddress) {
+      return "; its address was changed to " + std::to_string(write.values[0]) +
+             ": ask it there (--unit " + std::to_string(write.values[0]) + ")";
+    }
+  }
+  return "";
 }
 
 // Each dialog's write in turn; the exit code once a stop or a failure ends
@@ -140,14 +165,15 @@ std::string WritesDone(const std::vector<DialogWrite>& writes, std::size_t done)
 std::optional<int> SendWrites(const CommandEnv& env, SwitchLine& line,
                               const std::vector<DialogWrite>& writes) {
   for (std::size_t i = 0; i < writes.size(); ++i) {
-    if (const int signal = env.StopSignal()) return env.ReportStop(signal, WritesDone(writes, i));
+    if (env.Stopped()) return env.ReportStop("after " + WritesDone(writes, i) + "; not saved");
     const DialogWrite& write = writes[i];
     Outcome failed = write.first == kRegSlaveAddress
                          ? line.MoveTo(static_cast<std::uint8_t>(write.values[0]))
                      : write.function == 16 ? line.WriteBlock(write.first, write.values)
                                             : line.WriteOne(write.first, write.values[0]);
+    if (failed && failed->stopped) return env.ReportStop(StoppedAtWrite(writes, i, *failed));
     if (failed) {
-      failed->message += " (" + WritesDone(writes, i) + ")";
+      failed->message += " (" + WritesDone(writes, i) + "; not saved)";
       return env.Report(*failed);
     }
   }
@@ -159,13 +185,22 @@ std::optional<int> SendWrites(const CommandEnv& env, SwitchLine& line,
 std::optional<int> ReadBackWrites(const CommandEnv& env, SwitchLine& line, int modelCode,
                                   const std::vector<DialogWrite>& writes) {
   const std::vector<RegisterBlock> blocks = BlocksOf(writes);
+  const auto readFailed = [&](const Failure& failed) {
+    if (failed.stopped || env.Stopped()) {
+      return env.ReportStop("after " + WritesDone(writes, writes.size()) +
+                            ", before they were read back; not saved" + AddressNote(writes));
+    }
+    Failure lost = failed;
+    lost.message += AddressNote(writes);
+    return env.Report(lost);
+  };
   for (const RegisterBlock& block : blocks) {
     if (Outcome failed = line.Read(block.first, static_cast<int>(block.values.size())))
-      return env.Report(*failed);
+      return readFailed(*failed);
   }
   if (blocks.size() < writes.size()) {
     if (Outcome failed = line.Read(kRegIdentLetters12, kIdentificationCount))
-      return env.Report(*failed);
+      return readFailed(*failed);
   }
   const std::vector<Mismatch> mismatches = CompareReadBack(modelCode, blocks, line.Received());
   if (mismatches.empty()) return std::nullopt;
@@ -178,11 +213,15 @@ std::optional<int> ReadBackWrites(const CommandEnv& env, SwitchLine& line, int m
 
 // --save, once the writes read back; the exit code when it is not done.
 std::optional<int> SaveWrites(const CommandEnv& env, SwitchLine& line, std::size_t writes) {
-  if (const int signal = env.StopSignal()) {
-    return env.ReportStop(
-        signal, "writing and reading back " + std::to_string(writes) + " writes; not saved");
-  }
+  const std::string done =
+      "after all " + std::to_string(writes) + " writes were confirmed and read back";
+  if (env.Stopped()) return env.ReportStop(done + "; not saved");
   if (Outcome failed = line.WriteOne(kRegSaveNvm, kSaveCommand)) {
+    if (failed->stopped) {
+      return env.ReportStop(done +
+                            "; the save was sent but not confirmed: the switch may or may "
+                            "not have saved them");
+    }
     failed->message = "the settings were written and read back, but not saved: " + failed->message;
     return env.Report(*failed);
   }
@@ -216,20 +255,26 @@ int SetSwitch(const CommandEnv& env, std::span<const std::string> args) {
   if (auto refusal = DialogRefusal(modelCode, writes))
     return env.Report({kExitUsage, *refusal + "; nothing written"});
 
+  if (const auto ended = CheckNewAddressIsFree(env, *line, writes)) return *ended;
   if (const auto ended = SendWrites(env, *line, writes)) return *ended;
   if (const auto ended = ReadBackWrites(env, *line, modelCode, writes)) return *ended;
   const bool save = env.invocation.save;
   if (const auto ended = save ? SaveWrites(env, *line, writes.size()) : std::nullopt) return *ended;
-  Tell(env, std::string(kSwitchTarget), modelCode, ChangesOf(*assignments, before, after),
-       static_cast<int>(writes.size()), save, SwitchSummary(modelCode, *line, writes.size(), save));
+  Tell(env, std::string(kSwitchTarget), line.get(), modelCode,
+       ChangesOf(*assignments, before, after), static_cast<int>(writes.size()), save,
+       SwitchSummary(modelCode, *line, writes.size(), save));
   return kExitDone;
 }
 
 int ListSettings(const CommandEnv& env) {
   const std::string& name = env.invocation.operands[0];
-  const auto modelCode = settings::ModelCodeOfName(name);
+  // "16" and "12" as orna-switch-sim's --model takes them.
+  const auto modelCode = settings::ModelCodeOfName(name == "16"   ? "ORNA16"
+                                                   : name == "12" ? "ORNA12"
+                                                                  : std::string_view(name));
   if (!modelCode)
-    return env.Report({kExitUsage, "no model '" + name + "'; the models are ORNA16 and ORNA12"});
+    return env.Report(
+        {kExitUsage, "no model '" + name + "'; the models are ORNA16 (16) and ORNA12 (12)"});
   const auto& table = settings::SettingsTable(*modelCode);
   if (env.invocation.json) {
     JsonWriter json;

@@ -1,4 +1,5 @@
 // show and diff: configurations by setting name, in the dialogs' words.
+#include <optional>
 #include <string>
 
 #include "image/register_rules.h"
@@ -91,6 +92,8 @@ int RunDiff(const CommandEnv& env) {
     if (fromSwitch[side]) continue;
     if (Outcome failed = LoadConfigFile(*names[side], records[side])) return env.Report(*failed);
   }
+  std::optional<std::string> port;
+  std::optional<long long> unit;
   if (fromSwitch[0] || fromSwitch[1]) {
     auto line = env.MakeLine();
     if (Outcome failed = env.Connect(*line, true)) return env.Report(*failed);
@@ -99,13 +102,22 @@ int RunDiff(const CommandEnv& env) {
     for (int side = 0; side < 2; ++side) {
       if (fromSwitch[side]) records[side] = live;
     }
+    port = line->Where();
+    unit = line->Image().SlaveAddress;
   }
   const std::vector<settings::Difference> differences =
       settings::CompareConfigurations(ConfigurationOf(records[0]), ConfigurationOf(records[1]));
 
   if (env.invocation.json) {
     JsonWriter json;
-    json.BeginObject().String("a", nameA).String("b", nameB).Bool("equal", differences.empty());
+    json.BeginObject().String("a", nameA).String("b", nameB);
+    // The switch's line when one side is the switch; null for two files.
+    if (port) {
+      json.String("port", *port);
+    } else {
+      json.Null("port");
+    }
+    json.OptionalNumber("unit", unit).Bool("equal", differences.empty());
     json.BeginArray("differences");
     for (const settings::Difference& difference : differences) {
       json.BeginObject()

@@ -3,6 +3,8 @@
 // the offline-mode write (the end, an error, Ctrl-C, SIGTERM) the switch is
 // told to resume normal operation, and a switch that does not confirm it
 // is reported.
+#include <poll.h>
+
 #include <algorithm>
 #include <string>
 
@@ -26,6 +28,8 @@ constexpr int kSettleMs = 500;
 constexpr int kReadingEveryMs = 750;
 // The return to normal operation is worth more patience than a reading.
 constexpr int kRestoreRetries = 4;
+// How long the question waits for an answer before it looks at the stop request.
+constexpr int kAnswerSliceMs = 50;
 
 constexpr const char* kQuestion =
     "To calculate signal strength, the switch will be put in offline mode and will no longer\n"
@@ -84,6 +88,18 @@ void SignalJson(JsonWriter& json, const SwitchImage& image) {
   json.EndArray();
 }
 
+// Waits until a line of answer can be read; false once a stop is asked
+// for first.
+bool AnswerWaiting(const CommandEnv& env) {
+  const StopRequest* stop = env.context.stop;
+  if (env.context.inFd < 0 || stop == nullptr) return true;
+  while (!stop->Raised()) {
+    pollfd input{env.context.inFd, POLLIN, 0};
+    if (::poll(&input, 1, kAnswerSliceMs) != 0 && !stop->Raised()) return true;
+  }
+  return false;
+}
+
 // Asks on the terminal; true only for a yes.
 Outcome Confirm(const CommandEnv& env) {
   if (env.invocation.yes) return std::nullopt;
@@ -93,6 +109,9 @@ Outcome Confirm(const CommandEnv& env) {
                    "confirm with --yes"};
   }
   env.context.err << kQuestion << std::flush;
+  // Ctrl-C while the question waits ends it at once, nothing written.
+  if (!AnswerWaiting(env))
+    return Failure{kExitStoppedBySignal, "at the question; nothing written", true};
   std::string answer;
   if (!std::getline(*env.context.in, answer)) answer.clear();
   if (answer == "y" || answer == "Y" || answer == "yes" || answer == "Yes" || answer == "YES")
@@ -107,6 +126,7 @@ void ShowReading(const CommandEnv& env, const SwitchLine& line, bool first) {
     JsonWriter json;
     json.BeginObject();
     ModelJson(json, line.Image());
+    json.String("port", line.Where());
     SignalJson(json, line.Image());
     json.EndObject();
     env.context.out << json.Text();
@@ -119,15 +139,18 @@ void ShowReading(const CommandEnv& env, const SwitchLine& line, bool first) {
 
 // The readings, with the switch already offline: one, or one every 750 ms
 // for --seconds, until a stop or a failed read.
-Outcome Measure(const CommandEnv& env, SwitchLine& line, StopRequest& stop) {
+Outcome Measure(const CommandEnv& env, SwitchLine& line, StopRequest& stop, int& readings) {
   LineClock& clock = env.context.clock;
   const int ports = FindSwitchModel(line.Image().ModelCode)->portCount;
   const std::int64_t until = clock.NowMs() + std::int64_t{env.invocation.seconds} * 1000;
   for (bool first = true; !stop.Raised(); first = false) {
     const std::int64_t started = clock.NowMs();
     if (!first && started >= until) break;
-    if (Outcome failed = line.Read(kRegPortStatusFirst, ports)) return failed;
+    if (Outcome failed = line.Read(kRegPortStatusFirst, ports)) {
+      return failed->stopped ? std::nullopt : failed;
+    }
     ShowReading(env, line, first);
+    ++readings;
     if (env.invocation.seconds == 0) break;
     const std::int64_t next = std::min(started + kReadingEveryMs, until);
     if (next > clock.NowMs() && !stop.Sleep(clock, static_cast<int>(next - clock.NowMs()))) break;
@@ -136,17 +159,23 @@ Outcome Measure(const CommandEnv& env, SwitchLine& line, StopRequest& stop) {
 }
 
 // Normal operation again, whatever ended the measuring (`failed`); a stop
-// asked for meanwhile waits for this.
+// asked for meanwhile waits for this, and then is told.
 int BackOnline(const CommandEnv& env, SwitchLine& line, const StopRequest& stop,
-               const Outcome& failed) {
+               const Outcome& failed, int readings) {
+  line.IgnoreStop(true);
   line.Transaction().retries = std::max(line.Transaction().retries, kRestoreRetries);
   if (Outcome restore = line.WriteOne(kRegOfflineMode, kNormalOperation)) {
     if (failed) env.Report(*failed);
+    if (stop.Raised()) env.context.err << "ornactl: stopped by " << stop.Cause() << "\n";
+    // The exit code says that the switch may be offline, not that a signal came.
     return env.Report(
         Failure{restore->exitCode, std::string(kStillOffline) + " (" + restore->message + ")"});
   }
   if (failed) return env.Report(*failed);
-  return stop.Raised() ? StoppedExitCode(stop) : kExitDone;
+  if (!stop.Raised()) return kExitDone;
+  return env.ReportStop("after " + std::to_string(readings) +
+                        (readings == 1 ? " reading" : " readings") +
+                        "; the switch confirmed its return to normal operation");
 }
 
 }  // namespace
@@ -159,14 +188,17 @@ int RunSignal(const CommandEnv& env) {
   auto line = env.MakeLine();
   if (Outcome failed = env.Connect(*line, true)) return env.Report(*failed);
   if (Outcome failed = Confirm(env)) return env.Report(*failed);
-  if (stop.Raised()) return StoppedExitCode(stop);
+  if (stop.Raised()) return env.ReportStop("before offline mode; nothing written");
 
   // From the offline-mode write on, whatever ends the measuring ends in
-  // BackOnline. A write whose acknowledgement was lost may still have
-  // reached the switch.
+  // BackOnline. A write whose acknowledgement was lost (or that a stop cut
+  // short) may still have reached the switch.
+  int readings = 0;
   Outcome failed = line->WriteOne(kRegOfflineMode, kOffline);
-  if (!failed && stop.Sleep(env.context.clock, kSettleMs)) failed = Measure(env, *line, stop);
-  return BackOnline(env, *line, stop, failed);
+  if (failed && failed->stopped) failed.reset();
+  if (!failed && stop.Sleep(env.context.clock, kSettleMs))
+    failed = Measure(env, *line, stop, readings);
+  return BackOnline(env, *line, stop, failed, readings);
 }
 
 }  // namespace orna::ctl

@@ -21,7 +21,7 @@ constexpr CommandInfo kCommands[] = {
      "Reads the switch's settings and writes them to FILE.onc, the same 74-byte\n"
      "record as the configurator's Save As. The file is replaced only once the\n"
      "new one is complete; FILE must end in .onc.\n"},
-    {Command::Restore, "restore", 1, kStopsAtOnce, RunRestore, "restore FILE.onc [--save]",
+    {Command::Restore, "restore", 1, kChangesSwitch, RunRestore, "restore FILE.onc [--save]",
      "Writes the settings of FILE.onc into the switch, reads them back and\n"
      "compares. A file of the other model is refused before anything is written.\n"
      "Every register that reads back differently is named, and the exit code is 1.\n"

@@ -77,6 +77,7 @@ class Watch {
       JsonWriter json;
       json.BeginObject().String("time", time.iso).Bool("answering", true);
       ModelJson(json, image);
+      json.String("port", line_.Where());
       StatusJson(json, image);
       json.EndObject();
       out << json.Text();
@@ -108,6 +109,7 @@ class Watch {
       json.BeginObject()
           .String("time", time.iso)
           .Bool("answering", false)
+          .String("port", line_.Where())
           .String("reason", failure.message)
           .EndObject();
       env_.context.out << json.Text() << std::flush;
@@ -147,6 +149,7 @@ int RunWatch(const CommandEnv& env) {
   while (!stop.Raised()) {
     const std::int64_t started = clock.NowMs();
     if (Outcome failed = watch.Poll()) {
+      if (failed->stopped) break;
       if (EndsTheWatch(*failed)) return env.Report(*failed);
       watch.NotAnswered(*failed);
     } else {
@@ -158,7 +161,8 @@ int RunWatch(const CommandEnv& env) {
     const std::int64_t rest = started + env.invocation.intervalMs - clock.NowMs();
     if (rest > 0) stop.Sleep(clock, static_cast<int>(rest));
   }
-  return kExitDone;
+  // Ctrl-C is how a watch ends; the program then ends by it, as a shell expects.
+  return StoppedExitCode(stop);
 }
 
 }  // namespace orna::ctl

@@ -24,10 +24,11 @@ struct CommandEnv {
   // Opens the line and identifies the switch; with `knownModel`, also
   // refuses a model code no ORNA switch has.
   Outcome Connect(SwitchLine& line, bool knownModel) const;
-  // The signal that asked to stop (looked at between transactions), or 0.
-  int StopSignal() const;
-  // Reports a command stopped by `signal` after `done`; returns 128 + signal.
-  int ReportStop(int signal, const std::string& done) const;
+  // A stop was asked for (looked at between transactions).
+  bool Stopped() const;
+  // Reports "stopped by SIGINT <when>" ("after ...", "before ...") once;
+  // returns the stop's exit code (128 + the signal).
+  int ReportStop(const std::string& when) const;
 };
 
 int RunIdentify(const CommandEnv& env);

@@ -59,6 +59,8 @@ Outcome LoadConfigFile(const std::string& path, ConfigFileRecord& record) {
 }
 
 Outcome SaveConfigFile(const std::string& path, const ConfigFileRecord& record) {
+  struct stat before {};
+  const bool existed = ::stat(path.c_str(), &before) == 0;
   const ConfigFileWriteResult result = WriteConfigFile(path, Encode(record));
   switch (result.status) {
     case ConfigFileStatus::Ok: return std::nullopt;
@@ -71,8 +73,9 @@ Outcome SaveConfigFile(const std::string& path, const ConfigFileRecord& record) 
       return Failure{kExitUsage,
                      WithReason("cannot write " + path, result.reason) + "; nothing written"};
     default:
-      return Failure{kExitUsage, WithReason("cannot write " + path, result.reason) +
-                                     "; an existing file is left as it was"};
+      return Failure{kExitUsage,
+                     WithReason("cannot write " + path, result.reason) +
+                         (existed ? "; the file is left as it was" : "; nothing written")};
   }
 }
 

@@ -143,6 +143,7 @@ bool TakeUnit(OptionTarget& target, const std::string& value) {
 constexpr OptionInfo kOptions[] = {
     // name        short    value  handler                                            belongs to
     {"--help",     "-h",    false, SetFlag<&Invocation::help>},
+    {"--version",  nullptr, false, SetFlag<&Invocation::version>},
     {"--json",     nullptr, false, SetFlag<&Invocation::json>},
     {"--save",     nullptr, false, SetFlag<&Invocation::save>,                         {Command::Restore, Command::Set}},
     {"--list",     nullptr, false, SetFlag<&Invocation::list>,                         {Command::Set}},
@@ -214,6 +215,12 @@ class ArgumentReader {
       out_.operands.push_back(arg);
       return true;
     }
+    // "ornactl help COMMAND" is "ornactl COMMAND --help".
+    if (arg == "help" && !helpWord_) {
+      helpWord_ = true;
+      out_.help = true;
+      return true;
+    }
     const CommandInfo* info = FindCommand(arg);
     if (info == nullptr) {
       error_ = "unknown command '" + arg + "'";
@@ -223,13 +230,19 @@ class ArgumentReader {
     return true;
   }
 
-  // "--name=value" or "--name value" (and "-p value").
+  // "--name=value" or "--name value", and "-p value" or "-pvalue".
   bool ReadOption(const std::string& arg) {
     std::string name = arg;
     std::optional<std::string> inlineValue;
     if (const auto equals = arg.find('='); arg.rfind("--", 0) == 0 && equals != std::string::npos) {
       name = arg.substr(0, equals);
       inlineValue = arg.substr(equals + 1);
+    } else if (arg.rfind("--", 0) != 0 && arg.size() > 2) {
+      const OptionInfo* shortOption = FindOption(arg.substr(0, 2));
+      if (shortOption != nullptr && shortOption->takesValue) {
+        name = arg.substr(0, 2);
+        inlineValue = arg.substr(2);
+      }
     }
     const OptionInfo* option = FindOption(name);
     if (option == nullptr) {
@@ -267,6 +280,7 @@ class ArgumentReader {
   Invocation& out_;
   std::string& error_;
   std::size_t next_ = 0;
+  bool helpWord_ = false;
   std::vector<const OptionInfo*> commandOptions_;
 };
 
@@ -328,6 +342,62 @@ bool CheckUnitsAndFile(const Invocation& out, std::string& error) {
   return true;
 }
 
+// The first sentence of a command's text, on one line.
+std::string FirstSentence(std::string_view text) {
+  std::string sentence;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    sentence += text[i] == '\n' ? ' ' : text[i];
+    if (text[i] == '.' && (i + 1 == text.size() || text[i + 1] == ' ' || text[i + 1] == '\n'))
+      break;
+  }
+  return sentence;
+}
+
+// `text` after `lead`, wrapped within kColumns, later lines indented to `indent`.
+std::string Wrapped(std::string lead, std::size_t indent, const std::string& text) {
+  constexpr std::size_t kColumns = 79;
+  std::string out;
+  std::string line = std::move(lead);
+  if (line.size() + 1 > indent) {
+    out += line + "\n";
+    line.clear();
+  }
+  line.resize(indent, ' ');
+  std::size_t start = 0;
+  while (start < text.size()) {
+    std::size_t end = text.find(' ', start);
+    if (end == std::string::npos) end = text.size();
+    const std::string word = text.substr(start, end - start);
+    if (line.size() > indent && line.size() + 1 + word.size() > kColumns) {
+      out += line + "\n";
+      line.assign(indent, ' ');
+    }
+    if (line.size() > indent) line += ' ';
+    line += word;
+    start = end + 1;
+  }
+  return out + line + "\n";
+}
+
+// The global options a command takes: none for what needs no switch, no
+// --unit for scan, which asks every unit.
+std::string GlobalOptionsOf(Command command) {
+  if (command == Command::Show || command == Command::Ports) return "--json";
+  std::string text = "-p PORT, ";
+  if (command != Command::Scan) text += "--unit N, ";
+  return text + "--timeout MS, --retries N, --json, --trace FILE";
+}
+
+// The options that belong to `command` alone.
+std::string OwnOptionsOf(Command command) {
+  std::string text;
+  for (const OptionInfo& option : kOptions) {
+    if (IsGlobal(option) || !BelongsTo(option, command)) continue;
+    text += (text.empty() ? "" : ", ") + std::string(option.name);
+  }
+  return text;
+}
+
 }  // namespace
 
 bool StopsBetweenTransactions(Command command) {
@@ -343,7 +413,7 @@ const char* CommandName(Command command) {
 bool ParseInvocation(const std::vector<std::string>& args, Invocation& out, std::string& error) {
   ArgumentReader reader(args, out, error);
   if (!reader.ReadAll()) return false;
-  if (out.help) return true;
+  if (out.help || out.version) return true;
   if (out.command == Command::None) {
     error = "no command given";
     return false;
@@ -355,52 +425,58 @@ bool ParseInvocation(const std::vector<std::string>& args, Invocation& out, std:
 
 std::string Usage() {
   std::string text =
-      "Usage: ornactl [-p PORT] [--unit N] [--timeout MS] [--retries N] [--json] [--trace FILE]\n"
-      "               COMMAND ...\n"
+      "Usage: ornactl [-p PORT] [--unit N] [--timeout MS] [--retries N] [--json]\n"
+      "               [--trace FILE] COMMAND ...\n"
+      "       ornactl help COMMAND | --help | --version\n"
       "\n"
-      "Identifies, watches, backs up, restores, compares and changes an ORNA16 or ORNA12\n"
-      "switch over its serial line (Modbus RTU, 9600 baud, 8N1), as fast as the line\n"
-      "allows.\n"
+      "Identifies, watches, backs up, restores, compares and changes an ORNA16 or\n"
+      "ORNA12 switch over its serial line (Modbus RTU, 9600 baud, 8N1), as fast as\n"
+      "the line allows.\n"
       "\n"
       "Commands:\n";
-  for (const CommandInfo& info : Commands()) {
-    std::string line = "  " + std::string(info.synopsis);
-    line.resize(std::max<std::size_t>(line.size() + 1, 30), ' ');
-    const std::string_view first(info.text, std::string_view(info.text).find('\n'));
-    text += line + std::string(first) + "\n";
-  }
+  for (const CommandInfo& info : Commands())
+    text += Wrapped("  " + std::string(info.synopsis), 30, FirstSentence(info.text));
   text +=
       "\n"
       "Options:\n"
       "  -p, --port PORT  COM1..COM4 or a device path (default COM1). COMn is mapped\n"
       "                   to a device as the configurator does: ORNA_COMn from the\n"
-      "                   environment, else /dev/ttyS0../dev/ttyS3\n"
-      "  --unit N         talk to unit N (1..247); default: identify at unit 0 and\n"
-      "                   use the address the switch answers with\n"
-      "  --timeout MS     wait for a reply this long beyond its time on the line\n"
-      "                   (default 250)\n"
-      "  --trace FILE     write every frame sent and received to FILE, one line\n"
-      "                   each (- for standard error)\n"
-      "  --retries N      send a request again up to N times when no usable reply\n"
-      "                   came (default 2)\n"
-      "  --json           data as JSON on one line\n"
-      "  -h, --help       this text; 'ornactl COMMAND --help' for one command\n"
+      "                   environment, else /dev/ttyS0../dev/ttyS3.\n"
+      "  --unit N         Talk to unit N (1..247); default: identify at unit 0 and\n"
+      "                   use the address the switch answers with.\n"
+      "  --timeout MS     Wait for a reply this many milliseconds beyond its time on\n"
+      "                   the line (default 250).\n"
+      "  --trace FILE     Write every frame sent and received to FILE, one line\n"
+      "                   each (- for standard error).\n"
+      "  --retries N      Send a request again up to N times when no usable reply\n"
+      "                   came (default 2).\n"
+      "  --json           Data as JSON, one object per line; errors too, on\n"
+      "                   standard error.\n"
+      "  -h, --help       This text; 'ornactl help COMMAND' for one command.\n"
+      "  --version        The version of ornactl.\n"
+      "Times are in milliseconds, except signal --seconds.\n"
       "\n"
       "Data goes to standard output, one-line reasons to standard error.\n"
       "Exit codes: 0 done; 1 the switch or file disagrees (refused, read-back\n"
-      "mismatch, difference, not an ORNA switch); 2 usage, or a file that cannot be\n"
-      "read, written or trusted; 3 the port cannot be opened; 4 no answer;\n"
-      "130, 143 stopped by SIGINT or SIGTERM: a change between two requests, signal\n"
-      "and scan (signal first puts the switch back online); watch ends with 0.\n";
+      "mismatch, difference, not an ORNA switch); 2 usage, or a file or output that\n"
+      "cannot be read, written or trusted; 3 the port cannot be opened; 4 no answer.\n"
+      "Stopped by SIGINT, SIGTERM, SIGHUP, SIGQUIT or SIGPIPE, ornactl first puts\n"
+      "things right (a change stops between two requests and says what the switch\n"
+      "confirmed; signal puts the switch back online), then ends by that signal, so\n"
+      "a shell sees 128+N (130 for Ctrl-C) and a script's loop stops. When the\n"
+      "switch could not be put back online, the exit code says that instead.\n";
   return text;
 }
 
 std::string CommandUsage(Command command) {
   const CommandInfo* info = InfoOf(command);
   if (info == nullptr) return Usage();
-  return "Usage: ornactl [options] " + std::string(info->synopsis) + "\n\n" + info->text +
-         "\nGlobal options: -p PORT, --unit N, --timeout MS, --retries N, --json, --trace FILE\n"
-         "(see ornactl --help).\n";
+  std::string text =
+      "Usage: ornactl [options] " + std::string(info->synopsis) + "\n\n" + info->text + "\n";
+  const std::string own = OwnOptionsOf(command);
+  if (!own.empty()) text += Wrapped("Its own options:", 17, own + ".");
+  text += Wrapped("Options:", 17, GlobalOptionsOf(command) + " (see ornactl --help).");
+  return text;
 }
 
 }  // namespace orna::ctl

@@ -37,7 +37,8 @@ struct Invocation {
   int retries = 2;             // --retries
   bool json = false;           // --json
   std::string traceFile;       // --trace FILE: every frame, "-" for standard error
-  bool help = false;           // --help, alone or after a command
+  bool help = false;           // --help, alone or after a command, or 'help COMMAND'
+  bool version = false;        // --version
   bool save = false;           // restore --save, set --save
   bool list = false;           // set --list MODEL
   bool check = false;          // apply --check: read and compare, write nothing

@@ -1,5 +1,6 @@
 #include "ornactl/ornactl.h"
 
+#include <algorithm>
 #include <csignal>
 #include <optional>
 
@@ -7,12 +8,21 @@
 #include "ornactl/command_table.h"
 #include "ornactl/commands.h"
 #include "ornactl/exit_codes.h"
+#include "ornactl/json_writer.h"
 #include "ornactl/stop_request.h"
+#include "ornactl/trace_file.h"
 
 namespace orna::ctl {
 
 int CommandEnv::Report(const Failure& failure) const {
-  context.err << "ornactl: " << failure.message << "\n";
+  if (failure.stopped) return ReportStop(failure.message);
+  if (invocation.json) {
+    JsonWriter json;
+    json.BeginObject().String("error", failure.message).Number("exit_code", failure.exitCode);
+    context.err << json.EndObject().Text();
+  } else {
+    context.err << "ornactl: " << failure.message << "\n";
+  }
   return failure.exitCode;
 }
 
@@ -24,6 +34,7 @@ std::unique_ptr<SwitchLine> CommandEnv::MakeLine() const {
   options.transaction.replyAllowanceMs = invocation.timeoutMs;
   options.transaction.retries = invocation.retries;
   options.observer = trace;
+  options.stop = context.stop;
   return std::make_unique<SwitchLine>(context.backend, context.clock, std::move(options));
 }
 
@@ -34,46 +45,81 @@ Outcome CommandEnv::Connect(SwitchLine& line, bool knownModel) const {
   return std::nullopt;
 }
 
-int CommandEnv::StopSignal() const {
-  if (context.stop == nullptr || !context.stop->Raised()) return 0;
-  return context.stop->Signal() > 0 ? context.stop->Signal() : SIGINT;
-}
+bool CommandEnv::Stopped() const { return context.stop != nullptr && context.stop->Raised(); }
 
-int CommandEnv::ReportStop(int signal, const std::string& done) const {
-  const char* name = signal == SIGINT ? "SIGINT" : signal == SIGTERM ? "SIGTERM" : nullptr;
-  context.err << "ornactl: stopped by "
-              << (name ? std::string(name) : "signal " + std::to_string(signal)) << " after "
-              << done << "\n";
-  return kExitStoppedBySignal + signal;
+int CommandEnv::ReportStop(const std::string& when) const {
+  if (context.stop == nullptr) return kExitStoppedBySignal + SIGINT;
+  context.stop->MarkReported();
+  const int code = StoppedExitCode(*context.stop);
+  if (invocation.json) {
+    JsonWriter json;
+    json.BeginObject().String("stopped_by", context.stop->Cause());
+    json.OptionalNumber("signal", context.stop->Signal() > 0
+                                      ? std::optional<long long>(context.stop->Signal())
+                                      : std::nullopt);
+    json.String("when", when).Number("exit_code", code).EndObject();
+    context.err << json.Text();
+  } else {
+    context.err << "ornactl: stopped by " << context.stop->Cause() << " " << when << "\n";
+  }
+  return code;
 }
 
 int RunOrnactl(const std::vector<std::string>& args, Context& context) {
+  if (args.empty()) {
+    context.out << Usage();
+    context.err << "ornactl: no command given\n";
+    return kExitUsage;
+  }
   Invocation invocation;
   std::string error;
   if (!ParseInvocation(args, invocation, error)) {
-    context.err << "ornactl: " << error << " (see ornactl --help)\n";
+    error += " (see ornactl --help)";
+    // --json among the options (not after "--") asks for the error as JSON too.
+    const auto optionsEnd = std::find(args.begin(), args.end(), "--");
+    if (std::find(args.begin(), optionsEnd, "--json") != optionsEnd) {
+      JsonWriter json;
+      json.BeginObject().String("error", error).Number("exit_code", kExitUsage).EndObject();
+      context.err << json.Text();
+    } else {
+      context.err << "ornactl: " << error << "\n";
+    }
     return kExitUsage;
+  }
+  if (invocation.version) {
+    context.out << "ornactl " << ORNACTL_VERSION << "\n";
+    return kExitDone;
   }
   if (invocation.help) {
     context.out << (invocation.command == Command::None ? Usage()
                                                         : CommandUsage(invocation.command));
     return kExitDone;
   }
-  std::unique_ptr<FrameTrace> trace;
-  if (!invocation.traceFile.empty()) {
-    trace = OpenFrameTrace(invocation.traceFile, error);
-    if (!trace) {
-      context.err << "ornactl: " << error << "\n";
-      return kExitUsage;
-    }
+  TraceFile trace;
+  if (!invocation.traceFile.empty() && !trace.Open(invocation.traceFile, context.err, error)) {
+    context.err << "ornactl: " << error << "\n";
+    return kExitUsage;
   }
-  const CommandEnv env{invocation, context, trace.get()};
-  // SIGINT and SIGTERM stop a change between two transactions instead of
-  // ending the program in the middle of one.
+  const CommandEnv env{invocation, context, trace.Trace()};
+  // A stop signal ends a change between two transactions instead of in
+  // the middle of one.
   std::optional<StopRequest::Listening> listening;
   if (StopsBetweenTransactions(invocation.command)) listening.emplace(context.stop);
   const CommandInfo* info = InfoOf(invocation.command);
-  return info != nullptr ? info->run(env) : kExitUsage;
+  if (info == nullptr) return kExitUsage;
+  int code = info->run(env);
+  // A trace that was lost is a failure, not a silent success.
+  if (!trace.WriteError().empty()) {
+    context.err << "ornactl: " << trace.WriteError() << "\n";
+    if (code == kExitDone) code = kExitUsage;
+  }
+  // A stop that came while the change was finishing is told all the same.
+  if (listening && env.Stopped() && !context.stop->Reported()) {
+    const int stopped = env.ReportStop("after " + std::string(info->name) +
+                                       " had finished; what it did is told above");
+    return code != kExitDone ? code : stopped;
+  }
+  return code;
 }
 
 }  // namespace orna::ctl

@@ -22,10 +22,11 @@ struct Context {
   std::ostream& out;                               // data
   std::ostream& err;                               // one line per message
   std::string deviceRoot = "/";  // where `ports` finds /sys and /dev (a test's own tree)
-  // Raised by SIGINT and SIGTERM; none: nothing asks to stop.
+  // Raised by a stop signal or a failed write; none: nothing asks to stop.
   StopRequest* stop = nullptr;
   bool outIsTerminal = false;  // data may be redrawn in place
   std::istream* in = nullptr;  // answers to a question; none: nobody to ask
+  int inFd = -1;               // the descriptor under `in`, waited on for an answer
   bool inIsTerminal = false;
 };
 

@@ -78,7 +78,10 @@ void StatusJson(JsonWriter& json, const SwitchImage& image) {
     } else {
       json.Null("duplex");
     }
-    json.Number("signal_code", (word & kStatusSignalMask) >> kStatusSignalShift);
+    // A port that is down has no signal to code, as signal shows it.
+    json.OptionalNumber("signal_code", link ? std::optional<long long>((word & kStatusSignalMask) >>
+                                                                       kStatusSignalShift)
+                                            : std::nullopt);
     json.Bool("fault", (word & kStatusFault) != 0);
     json.EndObject();
   }
@@ -117,7 +120,7 @@ std::string StatusText(const SwitchImage& image, const std::string& where) {
     table.Row({std::to_string(port), link ? "up" : "down",
                link ? ((word & kStatus100Mbps) ? "100Mbps" : "10Mbps") : "-",
                link ? ((word & kStatusFullDuplex) ? "full" : "half") : "-",
-               std::to_string((word & kStatusSignalMask) >> kStatusSignalShift),
+               link ? std::to_string((word & kStatusSignalMask) >> kStatusSignalShift) : "-",
                (word & kStatusFault) ? "fault" : "-"});
   }
   text += table.Text();

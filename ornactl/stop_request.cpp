@@ -3,6 +3,8 @@
 #include <signal.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 
 #include "ornactl/exit_codes.h"
 
@@ -11,6 +13,9 @@ namespace {
 
 // Short enough that Ctrl-C feels immediate, long enough not to spin.
 constexpr int kSleepSliceMs = 20;
+
+// Every signal that asks a listening command to stop.
+constexpr int kStopSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGPIPE};
 
 std::atomic<StopRequest*> gStop{nullptr};
 static_assert(std::atomic<bool>::is_always_lock_free && std::atomic<int>::is_always_lock_free);
@@ -22,15 +27,46 @@ void OnStopSignal(int signal) {
     return;
   }
   // Nobody listens: end as if no handler had been installed.
-  ::signal(signal, SIG_DFL);
-  ::raise(signal);
+  StopRequest::EndBySignal(signal);
 }
 
 }  // namespace
 
+std::string SignalName(int signal) {
+  switch (signal) {
+    case SIGINT: return "SIGINT";
+    case SIGTERM: return "SIGTERM";
+    case SIGHUP: return "SIGHUP";
+    case SIGQUIT: return "SIGQUIT";
+    case SIGPIPE: return "SIGPIPE";
+    default: return "signal " + std::to_string(signal);
+  }
+}
+
+bool StopRequest::Claim() { return !claimed_.exchange(true); }
+
 void StopRequest::Raise(int signal) {
+  count_.fetch_add(1);
+  if (!Claim()) return;
   signal_.store(signal);
   raised_.store(true);
+}
+
+void StopRequest::RaiseWriteError(int stream, int error) {
+  count_.fetch_add(1);
+  if (!Claim()) return;
+  writeStream_.store(stream);
+  writeError_.store(error != 0 ? error : EIO);
+  raised_.store(true);
+}
+
+std::string StopRequest::Cause() const {
+  if (ByWriteError()) {
+    return std::string("a write error on ") +
+           (writeStream_.load() == 2 ? "standard error" : "standard output") + " (" +
+           std::strerror(writeError_.load()) + ")";
+  }
+  return SignalName(Signal() > 0 ? Signal() : SIGINT);
 }
 
 bool StopRequest::Sleep(LineClock& clock, int ms) const {
@@ -57,11 +93,25 @@ void StopRequest::InstallSignalHandlers(StopRequest& stop) {
   sigemptyset(&action.sa_mask);
   // Restarted calls are fine: every wait is sliced and looks at the flag.
   action.sa_flags = SA_RESTART;
-  sigaction(SIGINT, &action, nullptr);
-  sigaction(SIGTERM, &action, nullptr);
+  for (const int signal : kStopSignals) {
+    struct sigaction before {};
+    if (sigaction(signal, nullptr, &before) == 0 && before.sa_handler == SIG_IGN) continue;
+    sigaction(signal, &action, nullptr);
+  }
+}
+
+void StopRequest::EndBySignal(int signal) {
+  ::signal(signal, SIG_DFL);
+  ::raise(signal);
+  // Still here: the signal is blocked. Unblocking it delivers it.
+  sigset_t set;
+  sigemptyset(&set);
+  sigaddset(&set, signal);
+  sigprocmask(SIG_UNBLOCK, &set, nullptr);
 }
 
 int StoppedExitCode(const StopRequest& stop) {
+  if (stop.ByWriteError()) return kExitUsage;
   return kExitStoppedBySignal + (stop.Signal() > 0 ? stop.Signal() : SIGINT);
 }
 

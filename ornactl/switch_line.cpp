@@ -45,6 +45,14 @@ SwitchLine::SwitchLine(SerialBackend& backend, LineClock& clock, LineOptions opt
       link_(port_, image_),
       decoder_(image_) {
   link_.SetObserver(options_.observer);
+  // A read is abandoned at once; a write under way is finished (its
+  // acknowledgement, retries and all, tells whether the switch took it)
+  // unless the stop is asked for a second time.
+  options_.transaction.stopRequested = [this] {
+    const StopRequest* stop = options_.stop;
+    if (ignoreStop_ || stop == nullptr || !stop->Listened() || !stop->Raised()) return false;
+    return !writing_ || stop->Count() >= 2;
+  };
 }
 
 std::string SwitchLine::Where() const {
@@ -88,8 +96,10 @@ void SwitchLine::OnWriteAcknowledged(int reg, std::uint16_t value) {
   decoder_.OnWriteAcknowledged(reg, value);
 }
 
-Outcome SwitchLine::Transact(const std::string& what, const std::function<int()>& send) {
+Outcome SwitchLine::Transact(const std::string& what, const std::function<int()>& send,
+                             bool write) {
   const std::string unit = UnitText();
+  writing_ = write;
   // Bytes discarded before a request are not its answer: count from the send on.
   const TransactionResult result = orna::Transact(
       link_, port_, clock_,
@@ -101,6 +111,18 @@ Outcome SwitchLine::Transact(const std::string& what, const std::function<int()>
       *this, options_.transaction);
   const std::string tries =
       std::to_string(result.attempts) + (result.attempts == 1 ? " attempt" : " attempts");
+  if (result.stopped && result.outcome != TransactionOutcome::Answered &&
+      result.outcome != TransactionOutcome::Refused) {
+    // The stop's cause and what it means for the command are told by the command.
+    const bool sent = result.attempts > 0 && result.outcome != TransactionOutcome::NotSent;
+    writesSent_ += write && sent ? 1 : 0;
+    return Failure{
+        kExitStoppedBySignal,
+        (sent ? "after sending " + what + ", before its reply came" : "before sending " + what) +
+            (writesSent_ == 0 ? "; nothing written" : ""),
+        true, sent};
+  }
+  writesSent_ += write ? 1 : 0;
   deviceGone_ = result.outcome == TransactionOutcome::NotSent;
   switch (result.outcome) {
     case TransactionOutcome::Answered: return std::nullopt;
@@ -158,14 +180,33 @@ Outcome SwitchLine::Read(int reg, int count) {
 
 Outcome SwitchLine::WriteBlock(int reg, std::span<const std::uint16_t> values) {
   const int count = static_cast<int>(values.size());
-  return Transact("the write of " + Range(reg, count), [this, reg, count, values] {
-    return link_.WriteMultipleRegisters(reg, count, values);
-  });
+  return Transact(
+      "the write of " + Range(reg, count),
+      [this, reg, count, values] { return link_.WriteMultipleRegisters(reg, count, values); },
+      true);
 }
 
 Outcome SwitchLine::WriteOne(int reg, std::uint16_t value) {
-  return Transact("the write of " + Range(reg, 1),
-                  [this, reg, value] { return link_.WriteSingleRegister(reg, value); });
+  return Transact(
+      "the write of " + Range(reg, 1),
+      [this, reg, value] { return link_.WriteSingleRegister(reg, value); }, true);
+}
+
+Outcome SwitchLine::AnswersAt(int unit, bool& answered) {
+  const SwitchImage image = image_;
+  const settings::RegisterValues received = received_;
+  const int retries = options_.transaction.retries;
+  options_.transaction.retries = 0;
+  image_.SlaveAddress = static_cast<std::uint8_t>(unit);
+  Outcome failed = Transact("the identification read", [this] {
+    return link_.ReadHoldingRegisters(kRegIdentLetters12, kIdentificationCount);
+  });
+  answered = !failed || failed->exitCode == kExitDisagrees || HeardBytes();
+  options_.transaction.retries = retries;
+  image_ = image;
+  received_ = received;
+  if (failed && (failed->stopped || deviceGone_)) return failed;
+  return std::nullopt;
 }
 
 Outcome SwitchLine::MoveTo(std::uint8_t address) {

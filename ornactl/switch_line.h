@@ -16,6 +16,7 @@
 #include "link/port_map.h"
 #include "link/serial_port.h"
 #include "link/transaction.h"
+#include "ornactl/stop_request.h"
 #include "settings/settings_compare.h"
 
 namespace orna::ctl {
@@ -23,6 +24,10 @@ namespace orna::ctl {
 struct Failure {
   int exitCode = 0;
   std::string message;
+  // Cut short by a stop request rather than failed; `sent`: the request had
+  // gone out, so the switch may have carried it out.
+  bool stopped = false;
+  bool sent = false;
 };
 // Nothing when it worked.
 using Outcome = std::optional<Failure>;
@@ -33,6 +38,8 @@ struct LineOptions {
   std::optional<int> unit;    // none: whoever answers the identification
   TransactionOptions transaction;
   FrameObserver* observer = nullptr;  // --trace
+  // A stop asked for while a command listens cuts the transaction under way.
+  const StopRequest* stop = nullptr;
 };
 
 // Counts the bytes read through it, so that a reply that never made sense
@@ -80,6 +87,11 @@ class SwitchLine : private ReplySink {
   Outcome WriteBlock(int reg, std::span<const std::uint16_t> values);
   // Function 6; the acknowledgement must echo the register and value.
   Outcome WriteOne(int reg, std::uint16_t value);
+  // Asks unit `unit` for its identification once, without a retry, and
+  // says whether anything answered there (a reply, an exception, or bytes
+  // that failed the check). Leaves the switch's own image as it was. Fails
+  // only when the port is gone or a stop cut it short.
+  Outcome AnswersAt(int unit, bool& answered);
   // Writes a new unit address to the switch and, once the switch echoes
   // it, sends every later request there, as the Modbus Address dialog does.
   Outcome MoveTo(std::uint8_t address);
@@ -91,6 +103,9 @@ class SwitchLine : private ReplySink {
   // address that answers.
   void SetUnit(std::optional<int> unit) { options_.unit = unit; }
   TransactionOptions& Transaction() { return options_.transaction; }
+  // While set, a stop request no longer cuts transactions short: for the
+  // cleanup a stop asks for (the switch back into normal operation).
+  void IgnoreStop(bool ignore) { ignoreStop_ = ignore; }
   // Some bytes came in answer to the last request, usable or not.
   bool HeardBytes() const { return backend_.Count() > 0; }
   // The port would not take the last request, or would not open: the
@@ -106,7 +121,8 @@ class SwitchLine : private ReplySink {
  private:
   void DecodeRegister(int reg, std::uint16_t value) override;
   void OnWriteAcknowledged(int reg, std::uint16_t value) override;
-  Outcome Transact(const std::string& what, const std::function<int()>& send);
+  // `write`: the request changes the switch.
+  Outcome Transact(const std::string& what, const std::function<int()>& send, bool write = false);
   std::string UnitText() const;
 
   CountingBackend backend_;
@@ -120,6 +136,9 @@ class SwitchLine : private ReplySink {
   RegisterDecoder decoder_;
   settings::RegisterValues received_;
   bool deviceGone_ = false;
+  bool ignoreStop_ = false;
+  bool writing_ = false;  // the transaction under way changes the switch
+  int writesSent_ = 0;    // write requests that went out
 };
 
 }  // namespace orna::ctl

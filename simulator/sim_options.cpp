@@ -419,6 +419,7 @@ Faults (counted over replies sent):
                        start, its number, the request, the reply as built
                        and what was done to it
   --help               this text
+  --version            the version, alone
 )";
 }
 

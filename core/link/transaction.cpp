@@ -19,7 +19,11 @@ TransactionResult Transact(ModbusLink& link, CSerialPort& port, LineClock& clock
                            const TransactionOptions& options) {
   TransactionResult result;
   result.outcome = TransactionOutcome::NotSent;
-  for (int attempt = 0; attempt <= options.retries; ++attempt) {
+  const auto stopRequested = [&options, &result] {
+    result.stopped = result.stopped || (options.stopRequested && options.stopRequested());
+    return result.stopped;
+  };
+  for (int attempt = 0; attempt <= options.retries && !stopRequested(); ++attempt) {
     result.attempts = attempt + 1;
     clock.SleepMs(InterFrameSilenceMs(options.baudRate));
     if (send() != 0 || !link.Outstanding()) {
@@ -32,9 +36,12 @@ TransactionResult Transact(ModbusLink& link, CSerialPort& port, LineClock& clock
                                   LineTimeMs(requestBytes + replyBytes, options.baudRate) +
                                   options.replyAllowanceMs;
     bool complete = link.CollectReply();
-    for (std::int64_t now = clock.NowMs(); !complete && now < deadline; now = clock.NowMs()) {
+    for (std::int64_t now = clock.NowMs(); !complete && now < deadline && !stopRequested();
+         now = clock.NowMs()) {
+      std::int64_t wait = deadline - now;
+      if (options.stopRequested) wait = std::min<std::int64_t>(wait, kStopSliceMs);
       // A port that cannot wait (the adapter went away) must not spin.
-      if (!port.WaitForInput(static_cast<int>(deadline - now)) && clock.NowMs() == now) {
+      if (!port.WaitForInput(static_cast<int>(wait)) && clock.NowMs() == now) {
         clock.SleepMs(1);
       }
       complete = link.CollectReply();

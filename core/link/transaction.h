@@ -14,7 +14,14 @@ struct TransactionOptions {
   int replyAllowanceMs = 250;  // beyond the bytes' own time on the line
   int retries = 2;             // further attempts after the first
   int baudRate = 9600;
+  // Asked before each attempt and, in slices of kStopSliceMs, while a reply
+  // is awaited: once it says true the transaction ends there, a reply still
+  // owed abandoned. None: nothing cuts a transaction short.
+  std::function<bool()> stopRequested;
 };
+
+// How long a wait for a reply goes without asking `stopRequested`.
+inline constexpr int kStopSliceMs = 50;
 
 enum class TransactionOutcome {
   Answered,  // the reply to the request, dispatched to the sink
@@ -26,7 +33,8 @@ enum class TransactionOutcome {
 struct TransactionResult {
   TransactionOutcome outcome = TransactionOutcome::NoAnswer;
   int attempts = 0;
-  ReplySummary reply;  // what the last attempt received
+  ReplySummary reply;    // what the last attempt received
+  bool stopped = false;  // cut short by `stopRequested`; outcome NoAnswer or NotSent
 };
 
 // Milliseconds `bytes` take on the line, 10 bits each, rounded up.

@@ -59,6 +59,10 @@ void LogRequest(std::ostream& log, double ms, long long number,
 
 int main(int argc, char** argv) {
   std::vector<std::string> args(argv + 1, argv + argc);
+  if (args.size() == 1 && args[0] == "--version") {
+    std::cout << "orna-switch-sim " << ORNA_SWITCH_SIM_VERSION << "\n";
+    return 0;
+  }
   orna::switchsim::SimOptions options;
   std::string error;
   switch (orna::switchsim::ParseSimOptions(args, options, error)) {

@@ -135,7 +135,7 @@ TEST_P(BackupRestore, DiffNamesEverySettingThatDiffersWithBothValues) {
   EXPECT_EQ(json.code, kExitDisagrees);
   EXPECT_EQ(json.out,
             "{\"a\":\"switch\",\"b\":" + JsonQuoted(factory) +
-                ",\"equal\":false,\"differences\":["
+                ",\"port\":\"COM1 (/dev/ttyS0)\",\"unit\":1,\"equal\":false,\"differences\":["
                 "{\"name\":\"port3.speed\",\"a\":\"100-half\",\"b\":\"auto\"},"
                 "{\"name\":\"port3.flow-control\",\"a\":\"off\",\"b\":\"on\"},"
                 "{\"name\":\"relay.time\",\"a\":\"45\",\"b\":\"1\"},"

@@ -121,7 +121,7 @@ TEST(Backup, AFileThatCannotBeWrittenIsAUsageFailureAndCreatesNothing) {
   RunResult result = line.Run({"backup", inMissingFolder});
   EXPECT_EQ(result.code, kExitUsage);
   EXPECT_EQ(result.err, "ornactl: cannot write " + inMissingFolder +
-                            ": No such file or directory; an existing file is left as it was\n");
+                            ": No such file or directory; nothing written\n");
   EXPECT_EQ(result.out, "");
 
   const std::string folder = dir.File("folder.onc");

@@ -2,6 +2,8 @@
 // where, and the exit code.
 #include <gtest/gtest.h>
 
+#include <csignal>
+
 #include <algorithm>
 
 #include "in_process_switch.h"
@@ -35,7 +37,12 @@ const CommandCase kCases[] = {
     {"help of a command", {"restore", "--help"}, kExitDone, "Usage: ornactl [options] restore FILE.onc [--save]",
      nullptr},
     {"help before the command", {"-h", "diff"}, kExitDone, "'switch' (read live)", nullptr},
-    {"no command", {}, kExitUsage, nullptr, "no command given"},
+    {"no command", {}, kExitUsage, "Usage: ornactl [-p PORT]", "no command given"},
+    {"version", {"--version"}, kExitDone, "ornactl 1.", nullptr},
+    {"help COMMAND", {"help", "scan"}, kExitDone, "Usage: ornactl [options] scan [--units FIRST-LAST]", nullptr},
+    {"help of an unknown command", {"help", "frob"}, kExitUsage, nullptr, "unknown command 'frob'"},
+    {"-pVALUE", {"-pCOM2", "status"}, kExitPort, nullptr, "ornactl: COM2 (/dev/ttyS1): no such device."},
+    {"-p without a value", {"status", "-p"}, kExitUsage, nullptr, "-p needs a value"},
     {"unknown command", {"frobnicate"}, kExitUsage, nullptr, "unknown command 'frobnicate'"},
     {"unknown option", {"--bogus", "identify"}, kExitUsage, nullptr, "unknown option '--bogus'"},
     {"unknown option after the command", {"status", "-x"}, kExitUsage, nullptr, "unknown option '-x'"},
@@ -86,7 +93,7 @@ const CommandCase kCases[] = {
      "scan asks every unit in turn; give the units with --units, not --unit"},
     {"help of watch", {"watch", "--help"}, kExitDone, "Usage: ornactl [options] watch [--interval MS]", nullptr},
     {"scan of one unit", {"scan", "--units", "1"}, kExitDone,
-     "UNIT  MODEL                       FIRMWARE\n1     ORNA16 (model code 15)      1.3 (firmware code 19)\n", nullptr},
+     "UNIT  MODEL                          FIRMWARE\n1     ORNA16 (model code 15)         1.3 (firmware code 19)\n", nullptr},
 };
 // clang-format on
 
@@ -192,7 +199,7 @@ TEST(Identify, ADeviceThatIsNoOrnaSwitchIsRefused) {
   line.Unplug();
   // Something answers the identification read correctly, with other letters.
   line.DeliverAfter(40, SwitchReply({1, 3, 8, 'X', 'Y', 'Z', 'W', 0, 15, 0, 19}));
-  const RunResult result = line.Run({"--retries", "0", "backup", "/nonexistent/never.onc"});
+  const RunResult result = line.Run({"--retries", "0", "status"});
   EXPECT_EQ(result.code, kExitDisagrees);
   EXPECT_EQ(result.err,
             "ornactl: Could not confirm that the attached device is an ORNA switch (COM1 "
@@ -216,18 +223,18 @@ TEST(Status, PortsTrunksRelayAndFaultsForPeople) {
             "2     up    100Mbps  full    2       -\n"
             "3     up    10Mbps   full    9       fault\n"
             "4     up    100Mbps  full    2       -\n"
-            "5     down  -        -       0       -\n"
-            "6     down  -        -       0       -\n"
-            "7     down  -        -       0       -\n"
-            "8     down  -        -       0       -\n"
-            "9     down  -        -       0       -\n"
-            "10    down  -        -       0       -\n"
-            "11    down  -        -       0       -\n"
-            "12    down  -        -       0       -\n"
-            "13    down  -        -       0       -\n"
-            "14    down  -        -       0       -\n"
-            "15    down  -        -       0       -\n"
-            "16    down  -        -       0       -\n"
+            "5     down  -        -       -       -\n"
+            "6     down  -        -       -       -\n"
+            "7     down  -        -       -       -\n"
+            "8     down  -        -       -       -\n"
+            "9     down  -        -       -       -\n"
+            "10    down  -        -       -       -\n"
+            "11    down  -        -       -       -\n"
+            "12    down  -        -       -       -\n"
+            "13    down  -        -       -       -\n"
+            "14    down  -        -       -       -\n"
+            "15    down  -        -       -       -\n"
+            "16    down  -        -       -       -\n"
             "trunk groups active:  2\n"
             "fault relay:          active\n"
             "port faults:          ports 3\n"
@@ -241,7 +248,7 @@ TEST(Status, JsonHasOneShapeForEitherModel) {
   ASSERT_EQ(result.code, kExitDone) << result.err;
   const std::string& out = result.out;
   EXPECT_EQ(out.rfind("{\"model\":\"ORNA12\",\"model_code\":6,\"firmware\":\"1.3\",\"firmware_"
-                      "code\":19,\"unit\":1,"
+                      "code\":19,\"unit\":1,\"port\":\"COM1 (/dev/ttyS0)\","
                       "\"ports\":[{\"port\":1,\"link\":true,\"speed_mbps\":100,\"duplex\":\"full\","
                       "\"signal_code\":2,"
                       "\"fault\":false},",
@@ -249,7 +256,7 @@ TEST(Status, JsonHasOneShapeForEitherModel) {
             0U)
       << out;
   EXPECT_NE(out.find("{\"port\":6,\"link\":false,\"speed_mbps\":null,\"duplex\":null,\"signal_"
-                     "code\":0,\"fault\":false}"),
+                     "code\":null,\"fault\":false}"),
             std::string::npos);
   EXPECT_NE(
       out.find(
@@ -286,6 +293,31 @@ TEST(Trace, EveryFrameOfACommandIsWritten) {
   EXPECT_NE(refused.err.find("ornactl: cannot write the trace to /nonexistent/dir/frames.log"),
             std::string::npos)
       << refused.err;
+}
+
+}  // namespace
+}  // namespace orna::ctl::testing
+
+namespace orna::ctl::testing {
+namespace {
+
+// With --json, what goes wrong is one JSON object on standard error too.
+TEST(JsonErrors, FailuresUsageAndStopsAreOneObjectEach) {
+  InProcessSwitch line;
+  RunResult result = line.Run({"--json", "-p", "/dev/ornactl-none", "identify"});
+  EXPECT_EQ(result.code, kExitPort);
+  EXPECT_EQ(result.err, "{\"error\":\"/dev/ornactl-none: no such device.\",\"exit_code\":3}\n");
+
+  result = line.Run({"--json", "frobnicate"});
+  EXPECT_EQ(result.err,
+            "{\"error\":\"unknown command 'frobnicate' (see ornactl --help)\",\"exit_code\":2}\n");
+
+  line.stopSignal = [] { return SIGTERM; };
+  result = line.Run({"--json", "monitoring", "off"});
+  EXPECT_EQ(result.code, 128 + SIGTERM);
+  EXPECT_EQ(result.err,
+            "{\"stopped_by\":\"SIGTERM\",\"signal\":15,\"when\":\"before sending the "
+            "identification read; nothing written\",\"exit_code\":143}\n");
 }
 
 }  // namespace

@@ -79,7 +79,8 @@ TEST_P(RoundTrip, BackupRestoreDiff) {
   ASSERT_EQ(r.code, kExitDone) << Describe(r);
   r = RunOrnactl({"-p", second.DevicePath(), "--json", "diff", "switch", copy});
   EXPECT_EQ(r.code, kExitDone) << Describe(r);
-  EXPECT_EQ(r.out, "{\"a\":\"switch\",\"b\":\"" + copy + "\",\"equal\":true,\"differences\":[]}\n");
+  EXPECT_EQ(r.out, "{\"a\":\"switch\",\"b\":\"" + copy + "\",\"port\":\"" + second.DevicePath() +
+                       "\",\"unit\":1,\"equal\":true,\"differences\":[]}\n");
 
   // A switch of the other model is not written.
   SimulatorProcess other({"--model", otherArg});

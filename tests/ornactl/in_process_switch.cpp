@@ -51,6 +51,8 @@ InProcessSwitch::~InProcessSwitch() {
 
 void InProcessSwitch::PollStopSignal() {
   if (!stopSignal) return;
+  // Once: a stop asked for again is a second Ctrl-C.
+  if (stop_.Raised()) return;
   if (const int signal = stopSignal()) stop_.Raise(signal);
 }
 

@@ -2,6 +2,7 @@
 // on a pseudo-terminal, signals sent to ornactl itself, and a simulator
 // stopped and started again under the same name.
 #include <gtest/gtest.h>
+#include <sys/wait.h>
 
 #include <csignal>
 #include <filesystem>
@@ -66,13 +67,14 @@ TEST(LiveWatch, FollowsASimulatorStoppedAndStartedAgain) {
 
   watch.Signal(SIGINT);
   const ProgramResult result = watch.Finish();
-  EXPECT_EQ(result.code, kExitDone) << Describe(result);
+  // Ended by the signal, as a shell expects of Ctrl-C.
+  EXPECT_TRUE(WIFSIGNALED(result.status) && WTERMSIG(result.status) == SIGINT) << Describe(result);
   // Every line whole, a JSON object of one of the two shapes.
   for (const std::string& json : Lines(result.out)) {
     EXPECT_EQ(json.rfind("{\"time\":\"", 0), 0u) << json;
     EXPECT_EQ(json.back(), '}') << json;
     const bool answering = json.find("\"answering\":true,\"model\":\"ORNA") != std::string::npos;
-    const bool silent = json.find("\"answering\":false,\"reason\":\"") != std::string::npos;
+    const bool silent = json.find("\"answering\":false,\"port\":\"") != std::string::npos;
     EXPECT_TRUE(answering != silent) << json;
   }
   // One line when it stopped answering, one when it answered again.
@@ -100,8 +102,11 @@ TEST(LiveSignal, ASignalToOrnactlEndsTheMeasuringWithTheSwitchBackOnline) {
     ASSERT_TRUE(signal.WaitFor(c.after)) << signal.Out() << signal.Err();
     signal.Signal(c.signal);
     const ProgramResult result = signal.Finish();
-    EXPECT_EQ(result.code, 128 + c.signal) << Describe(result);
-    EXPECT_EQ(result.err, "");
+    EXPECT_TRUE(WIFSIGNALED(result.status) && WTERMSIG(result.status) == c.signal)
+        << Describe(result);
+    EXPECT_NE(result.err.find("the switch confirmed its return to normal operation\n"),
+              std::string::npos)
+        << result.err;
     // The last thing on the line: normal operation asked for and acknowledged.
     std::ifstream in(trace);
     std::stringstream text;
@@ -122,9 +127,9 @@ TEST(LiveScan, FindsTheSwitchesOfAMultiDropSimulator) {
   ProgramResult r = RunOrnactl({"-p", sim.DevicePath(), "scan", "--units", "1-10"});
   EXPECT_EQ(r.code, kExitDone) << Describe(r);
   EXPECT_EQ(r.out,
-            "UNIT  MODEL                       FIRMWARE\n"
-            "1     ORNA16 (model code 15)      1.2 (firmware code 18)\n"
-            "5     ORNA12 (model code 5)       1.2 (firmware code 18)\n");
+            "UNIT  MODEL                          FIRMWARE\n"
+            "1     ORNA16 (model code 15)         1.2 (firmware code 18)\n"
+            "5     ORNA12 (model code 5)          1.2 (firmware code 18)\n");
   EXPECT_EQ(r.err, "");
   r = RunOrnactl({"-p", sim.DevicePath(), "--json", "scan", "--units", "199-201"});
   EXPECT_EQ(r.code, kExitDone) << Describe(r);

@@ -153,8 +153,9 @@ TEST(RelayCommands, AStopSignalBeforeTheWriteSendsNothing) {
   line.stopSignal = [] { return SIGTERM; };
   const RunResult result = line.Run({"monitoring", "off"});
   EXPECT_EQ(result.code, 128 + SIGTERM);
-  EXPECT_EQ(result.err,
-            "ornactl: stopped by SIGTERM after identifying the switch; nothing written\n");
+  EXPECT_EQ(
+      result.err,
+      "ornactl: stopped by SIGTERM before sending the identification read; nothing written\n");
   EXPECT_EQ(line.WritesSeen(), 0);
 }
 

@@ -35,9 +35,9 @@ TEST(Scan, FindsEverySwitchAtItsUnitWithItsModelAndNothingElse) {
   const RunResult result = line.Run({"scan", "--units", "1-10"});
   ASSERT_EQ(result.code, kExitDone) << result.err;
   EXPECT_EQ(result.out,
-            "UNIT  MODEL                       FIRMWARE\n"
-            "1     ORNA16 (model code 15)      1.3 (firmware code 19)\n"
-            "5     ORNA12 (model code 5)       1.3 (firmware code 19)\n");
+            "UNIT  MODEL                          FIRMWARE\n"
+            "1     ORNA16 (model code 15)         1.3 (firmware code 19)\n"
+            "5     ORNA12 (model code 5)          1.3 (firmware code 19)\n");
   EXPECT_EQ(result.err, "");
   // Each unit asked once, in turn; never unit 0.
   EXPECT_EQ(UnitsAsked(line), (std::vector<int>{1, 2, 3, 4, 5, 6, 7, 8, 9, 10}));
@@ -127,7 +127,8 @@ TEST(Scan, AGarbledReplyIsAskedAgainAndNamed) {
       << result.err;
 }
 
-TEST(Scan, StoppedPartWayEndsAfterTheUnitOnTheLine) {
+// The question on the line when the stop came is abandoned, not waited for.
+TEST(Scan, StoppedPartWayEndsAtTheUnitOnTheLine) {
   InProcessSwitch line(MixedLine());
   line.onRequest = [&](std::size_t, const SeenRequest& request) {
     if (request.unit == 5) line.Stop().Raise(SIGINT);
@@ -136,7 +137,8 @@ TEST(Scan, StoppedPartWayEndsAfterTheUnitOnTheLine) {
   EXPECT_EQ(result.code, 130);
   EXPECT_EQ(UnitsAsked(line), (std::vector<int>{1, 2, 3, 4, 5}));
   EXPECT_NE(result.out.find("\"complete\":false"), std::string::npos) << result.out;
-  EXPECT_NE(result.out.find("{\"unit\":5,"), std::string::npos) << result.out;
+  EXPECT_NE(result.out.find("{\"unit\":1,"), std::string::npos) << result.out;
+  EXPECT_EQ(result.out.find("{\"unit\":5,"), std::string::npos) << result.out;
 }
 
 }  // namespace

@@ -3,6 +3,8 @@
 // by the same words, and SIGINT stopping a change between two writes.
 #include <gtest/gtest.h>
 
+#include <sys/wait.h>
+
 #include <csignal>
 #include <regex>
 
@@ -82,13 +84,14 @@ TEST(SetPrograms, SigintStopsBetweenTwoWholeWrites) {
                           {"-p", port, "--timeout", "2000", "set", "switch", "port1.speed=10-half",
                            "relay.time=5", "qos.diffserv=on", "--save"},
                           SIGINT, 1650);
-  ASSERT_EQ(r.code, 128 + SIGINT) << Describe(r);
+  // Ended by SIGINT itself, so that a shell's loop stops too.
+  ASSERT_TRUE(WIFSIGNALED(r.status) && WTERMSIG(r.status) == SIGINT) << Describe(r);
   std::smatch match;
   const std::regex stopped(
-      "^ornactl: stopped by SIGINT after (?:([0-3]) of 3 writes.*|writing and reading back 3 "
-      "writes); not saved\n$");
+      "^ornactl: stopped by SIGINT (?:after ([0-3]) of 3 writes.*|after all 3 writes were "
+      "confirmed and read back; not saved|(.*; nothing written))\n$");
   ASSERT_TRUE(std::regex_match(r.err, match, stopped)) << r.err;
-  const int done = match[1].matched ? std::stoi(match[1]) : 3;
+  const int done = match[1].matched ? std::stoi(match[1]) : match[2].matched ? 0 : 3;
 
   // Each dialog's write went out whole or not at all, in menu order.
   const std::string after = dir.File("after.onc");

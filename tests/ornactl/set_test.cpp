@@ -457,6 +457,28 @@ TEST(SetSwitch, ARelayTimeOutOfRangeOnTheSwitchMustBeSetWithTheMonitorBlock) {
   EXPECT_EQ(DeviceRegister(line, 134), 0x0040);
 }
 
+// Two devices at one address would garble every reply from either: an
+// address where something already answers (a switch, or one that is
+// silent to reads but still sends bytes) is refused before any write.
+TEST(SetSwitch, ANewAddressWhereAnotherUnitAnswersIsRefused) {
+  switchsim::SimOptions options;
+  std::string error;
+  ASSERT_EQ(switchsim::ParseSimOptions({"--units", "1,5"}, options, error),
+            switchsim::ParseOutcome::Run)
+      << error;
+  InProcessSwitch line(options);
+  const RunResult taken = line.Run({"--unit", "1", "set", "switch", "address=5", "relay.time=9"});
+  EXPECT_EQ(taken.code, kExitDisagrees);
+  EXPECT_EQ(taken.err,
+            "ornactl: another device already answers at unit 5 on COM1 (/dev/ttyS0); choose a "
+            "free address; nothing written\n");
+  EXPECT_EQ(line.WritesSeen(), 0);
+
+  const RunResult free = line.Run({"--unit", "1", "set", "switch", "address=7"});
+  EXPECT_EQ(free.code, kExitDone) << free.err;
+  EXPECT_EQ(line.Run({"--unit", "7", "identify"}).code, kExitDone);
+}
+
 TEST(SetSwitch, TheAddressGoesLastAndEverythingAfterItToTheNewAddress) {
   InProcessSwitch line(15, kUnit);
   ConfigureSwitch(line, 15);
@@ -467,6 +489,7 @@ TEST(SetSwitch, TheAddressGoesLastAndEverythingAfterItToTheNewAddress) {
                                                            {kUnit, 3, 1},
                                                            {kUnit, 3, 132},
                                                            {kUnit, 3, 150},
+                                                           {42, 3, 1131},  // nobody there
                                                            {kUnit, 6, 150},
                                                            {kUnit, 6, 152},
                                                            {42, 3, 150},
@@ -502,7 +525,8 @@ TEST(SetSwitch, AWriteThatIsNotAcknowledgedIsAFailureSayingHowFarItGot) {
       line.Run({"set", "switch", "port1.speed=auto", "relay.time=2", "--save"});
   EXPECT_EQ(result.code, kExitNoAnswer);
   EXPECT_NE(result.err.find("the write of registers 132-135"), std::string::npos) << result.err;
-  EXPECT_NE(result.err.find("(1 of 2 writes (Port Parameters); not saved)\n"), std::string::npos)
+  EXPECT_NE(result.err.find("(1 of 2 writes (Port Parameters) confirmed; not saved)\n"),
+            std::string::npos)
       << result.err;
   EXPECT_EQ(line.Device().NvmSaveCount(), 0);
 }
@@ -514,8 +538,9 @@ TEST(SetSwitch, AStopSignalEndsTheChangeBetweenTwoWrites) {
   const RunResult result =
       line.Run({"set", "switch", "port1.speed=auto", "relay.time=2", "qos.diffserv=on", "--save"});
   EXPECT_EQ(result.code, 128 + SIGINT);
-  EXPECT_EQ(result.err,
-            "ornactl: stopped by SIGINT after 1 of 3 writes (Port Parameters); not saved\n");
+  EXPECT_EQ(
+      result.err,
+      "ornactl: stopped by SIGINT after 1 of 3 writes (Port Parameters) confirmed; not saved\n");
   EXPECT_EQ(line.WritesSeen(), 1);
   // The one write that went out went out whole and was acknowledged.
   EXPECT_EQ(DeviceRegister(line, 1) & 0x7, 0x1);
@@ -529,9 +554,10 @@ TEST(SetSwitch, AStopSignalBeforeTheSaveLeavesItUnsaved) {
   line.stopSignal = [&line] { return line.WritesSeen() >= 1 ? SIGTERM : 0; };
   const RunResult result = line.Run({"set", "switch", "qos.diffserv=on", "--save"});
   EXPECT_EQ(result.code, 128 + SIGTERM);
-  EXPECT_NE(result.err.find(
-                "ornactl: stopped by SIGTERM after writing and reading back 1 writes; not saved"),
-            std::string::npos)
+  // The write under way is finished; the read-back after it is not sent.
+  EXPECT_EQ(result.err.rfind("ornactl: stopped by SIGTERM after 1 of 1 writes (", 0), 0u)
+      << result.err;
+  EXPECT_TRUE(result.err.ends_with(" confirmed, before they were read back; not saved\n"))
       << result.err;
   EXPECT_EQ(line.Device().NvmSaveCount(), 0);
 }
@@ -542,7 +568,8 @@ TEST(SetSwitch, JsonHasTheChangesAndWhatWasDone) {
   const RunResult result = line.Run({"--json", "set", "switch", "relay.on-fault=make"});
   ASSERT_EQ(result.code, kExitDone) << result.err;
   EXPECT_EQ(result.out,
-            "{\"target\":\"switch\",\"model\":\"ORNA12\",\"model_code\":5,"
+            "{\"target\":\"switch\",\"port\":\"COM1 "
+            "(/dev/ttyS0)\",\"unit\":3,\"model\":\"ORNA12\",\"model_code\":5,"
             "\"changes\":[{\"name\":\"relay.on-fault\",\"from\":\"break\",\"to\":\"make\"}],"
             "\"writes\":1,\"saved\":false}\n");
 }
@@ -632,7 +659,7 @@ TEST(SetList, EveryNameWithWhatItTakes) {
 
   const RunResult unknown = unused.Run({"set", "--list", "ORNA8"});
   EXPECT_EQ(unknown.code, kExitUsage);
-  EXPECT_EQ(unknown.err, "ornactl: no model 'ORNA8'; the models are ORNA16 and ORNA12\n");
+  EXPECT_EQ(unknown.err, "ornactl: no model 'ORNA8'; the models are ORNA16 (16) and ORNA12 (12)\n");
 }
 
 }  // namespace

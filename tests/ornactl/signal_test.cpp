@@ -96,7 +96,13 @@ TEST(Signal, StoppedAtAnyMomentTheSwitchIsBackOnline) {
     EXPECT_EQ(result.code, 128 + c.signal);
     EXPECT_EQ(OfflineWrites(line), c.writes);
     EXPECT_FALSE(line.Device().OfflineMode());
-    EXPECT_EQ(result.err, "");
+    // The stop is told, with what it left: nothing, or the switch back online.
+    const std::string said = c.writes.empty()
+                                 ? "; nothing written\n"
+                                 : "; the switch confirmed its return to normal operation\n";
+    EXPECT_EQ(result.err.rfind("ornactl: stopped by " + SignalName(c.signal) + " ", 0), 0u)
+        << result.err;
+    EXPECT_TRUE(result.err.ends_with(said)) << result.err;
     const bool readingsShown = c.moment == Moment::MidRead || c.moment == Moment::BetweenReadings ||
                                c.moment == Moment::DuringRestore;
     EXPECT_EQ(result.out.find("PORT  LINK") != std::string::npos, readingsShown) << result.out;

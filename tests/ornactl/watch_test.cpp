@@ -23,11 +23,12 @@ bool Has(const std::string& text, const std::string& part) {
   return text.find(part) != std::string::npos;
 }
 
-// Stops the watch at the `n`th port status read.
+// Stops the watch once `n` polls were shown: at the status read after them,
+// which is abandoned, not waited for.
 void StopAtStatusRead(InProcessSwitch& line, int n) {
   auto reads = std::make_shared<int>(0);
   line.onRequest = [&line, reads, n](std::size_t, const SeenRequest& request) {
-    if (request.firstRegister == 1001 && ++*reads == n) line.Stop().Raise(SIGINT);
+    if (request.firstRegister == 1001 && ++*reads == n + 1) line.Stop().Raise(SIGINT);
   };
 }
 
@@ -35,7 +36,7 @@ TEST(Watch, JsonLinePerPollUntilStopped) {
   InProcessSwitch line;
   StopAtStatusRead(line, 3);
   const RunResult result = line.Run({"--json", "watch"});
-  EXPECT_EQ(result.code, kExitDone);
+  EXPECT_EQ(result.code, 128 + SIGINT);
   EXPECT_EQ(result.err, "");
   const std::vector<std::string> lines = Lines(result.out);
   ASSERT_EQ(lines.size(), 3u) << result.out;
@@ -75,7 +76,7 @@ TEST(Watch, PollsEveryIntervalFromTheStartOfThePoll) {
     std::vector<std::string> args = {"watch"};
     args.insert(args.end(), c.args.begin(), c.args.end());
     const RunResult result = line.Run(args);
-    EXPECT_EQ(result.code, kExitDone);
+    EXPECT_EQ(result.code, 128 + SIGINT);
     ASSERT_EQ(readsAt.size(), 4u);
     for (std::size_t i = 1; i < readsAt.size(); ++i) {
       EXPECT_GE(readsAt[i] - readsAt[i - 1], c.low);
@@ -93,10 +94,10 @@ TEST(Watch, SaysWhenTheSwitchStopsAnsweringAndWhenItAnswersAgain) {
     ++polls;
     if (polls == 3) line.Unplug();  // the second poll after start-up
     if (polls == 6) line.Replug();
-    if (polls == 9) line.Stop().Raise(SIGINT);
+    if (polls == 10) line.Stop().Raise(SIGINT);  // abandoned
   };
   const RunResult result = line.Run({"--json", "--retries", "0", "watch", "--interval", "500"});
-  EXPECT_EQ(result.code, kExitDone);
+  EXPECT_EQ(result.code, 128 + SIGINT);
   const std::vector<std::string> out = Lines(result.out);
   std::string answering;
   for (const std::string& json : out) answering += Has(json, "\"answering\":true") ? 'y' : 'n';
@@ -104,10 +105,10 @@ TEST(Watch, SaysWhenTheSwitchStopsAnsweringAndWhenItAnswersAgain) {
   // the read that goes unanswered (3), two identifications unanswered (4,
   // 5); one answered (6) with its status read (7); two more polls.
   EXPECT_EQ(answering, "ynnnyyy") << result.out;
-  EXPECT_TRUE(
-      Has(out[1],
-          "\"answering\":false,\"reason\":\"no answer to the read of registers 1001-1016 on COM1 "
-          "(/dev/ttyS0) (unit 1) after 1 attempt: is the switch connected and powered?\"}"))
+  EXPECT_TRUE(Has(out[1],
+                  "\"answering\":false,\"port\":\"COM1 (/dev/ttyS0)\",\"reason\":\"no answer to "
+                  "the read of registers 1001-1016 on COM1 "
+                  "(/dev/ttyS0) (unit 1) after 1 attempt: is the switch connected and powered?\"}"))
       << out[1];
   // While silent the switch is identified afresh: whoever answers next may be another.
   EXPECT_TRUE(Has(out[2], "no answer to the identification read")) << out[2];
@@ -130,10 +131,10 @@ TEST(Watch, AnotherSwitchAfterASilenceIsShownAsItIs) {
       line.Replug();
       line.Device().Write(152, 7);
     }
-    if (reads == 3) line.Stop().Raise(SIGINT);
+    if (reads == 4) line.Stop().Raise(SIGINT);  // abandoned
   };
   const RunResult result = line.Run({"--json", "--retries", "0", "watch", "--interval", "500"});
-  EXPECT_EQ(result.code, kExitDone);
+  EXPECT_EQ(result.code, 128 + SIGINT);
   const std::vector<std::string> out = Lines(result.out);
   ASSERT_EQ(out.size(), 3u) << result.out;
   EXPECT_TRUE(Has(out[0], "\"unit\":1,")) << out[0];
@@ -150,7 +151,7 @@ TEST(Watch, ForPeopleRedrawnInPlaceOnATerminalElseOneBlockAfterAnother) {
     line.outIsTerminal = terminal;
     StopAtStatusRead(line, 2);
     const RunResult result = line.Run({"watch"});
-    EXPECT_EQ(result.code, kExitDone);
+    EXPECT_EQ(result.code, 128 + SIGINT);
     const std::string clear = "\x1b[H\x1b[J";
     std::size_t clears = 0;
     for (std::size_t at = result.out.find(clear); at != std::string::npos;
@@ -177,10 +178,10 @@ TEST(Watch, OnATerminalTheLastSilenceStaysInTheHeading) {
   line.onRequest = [&](std::size_t, const SeenRequest& request) {
     if (request.firstRegister == 1001 && ++reads == 2) line.Unplug();
     if (request.firstRegister == 1131 && reads == 2) line.Replug();
-    if (reads == 4) line.Stop().Raise(SIGINT);
+    if (reads == 5) line.Stop().Raise(SIGINT);  // abandoned
   };
   const RunResult result = line.Run({"--retries", "0", "watch"});
-  EXPECT_EQ(result.code, kExitDone);
+  EXPECT_EQ(result.code, 128 + SIGINT);
   // Polls: answered, silent, answered (after the identification), answered.
   const std::string clear = "\x1b[H\x1b[J";
   const std::vector<std::string> screens = [&] {
@@ -215,10 +216,10 @@ TEST(Watch, AnAdapterPulledOutIsOpenedAgainOnceBack) {
   int reads = 0;
   line.onRequest = [&](std::size_t, const SeenRequest& request) {
     if (request.firstRegister == 1001 && ++reads == 2) line.Backend().Vanish();
-    if (reads == 3) line.Stop().Raise(SIGINT);
+    if (reads == 4) line.Stop().Raise(SIGINT);  // abandoned
   };
   const RunResult result = line.Run({"--json", "--retries", "0", "watch", "--interval", "500"});
-  EXPECT_EQ(result.code, kExitDone);
+  EXPECT_EQ(result.code, 128 + SIGINT);
   // Open clears the vanished state of the in-memory device, as a re-plugged adapter is new.
   EXPECT_TRUE(Has(result.err, "stopped answering")) << result.err;
   EXPECT_TRUE(Has(result.err, "answers again")) << result.err;
