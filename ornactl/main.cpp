@@ -6,13 +6,13 @@
 #include <string>
 #include <vector>
 
+#include "link/line_backend.h"
 #include "link/line_clock.h"
-#include "link/posix_serial_backend.h"
 #include "ornactl/ornactl.h"
 #include "ornactl/stop_request.h"
 
 int main(int argc, char** argv) {
-  orna::PosixSerialBackend backend;
+  orna::LineBackend backend;
   orna::SteadyLineClock clock;
   orna::ctl::Context context{backend, clock, [](const char* name) { return std::getenv(name); },
                              std::cout, std::cerr};

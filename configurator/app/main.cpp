@@ -10,7 +10,7 @@
 #include "app/stop_signals.h"
 #include "app/version.h"
 #include "link/frame_trace.h"
-#include "link/posix_serial_backend.h"
+#include "link/line_backend.h"
 #include "link/serial_ports.h"
 #include "main_window/command_line.h"
 #include "main_window/last_port.h"
@@ -52,7 +52,7 @@ int main(int argc, char** argv) {
     // Qt's own loops too: from now on every event loop returns at once.
     QCoreApplication::exit(0);
   });
-  orna::PosixSerialBackend backend;
+  orna::LineBackend backend;
   orna::AppContext context(backend, commandLine.ports, host);
   orna::FrameTrace::LineSink traceFile;
   if (!commandLine.traceFile.empty()) {
