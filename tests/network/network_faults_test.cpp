@@ -135,7 +135,8 @@ TEST_P(NetworkLine, ASecondClientIsTurnedAwayWhileTheFirstHoldsTheLine) {
   std::this_thread::sleep_for(std::chrono::milliseconds(100));
   ProgramResult r = RunOrnactl({"-p", sim.DevicePath(), "identify"});
   EXPECT_EQ(r.code, kExitPort) << Describe(r);
-  EXPECT_NE(r.err.find("closed the line"), std::string::npos) << Describe(r);
+  // The server's close races the Telnet offer, which then meets a reset.
+  EXPECT_TRUE(SaysOneOf(r.err, "closed the line|reset by")) << Describe(r);
   ::close(holder);
   std::this_thread::sleep_for(std::chrono::milliseconds(100));
   r = RunOrnactl({"-p", sim.DevicePath(), "identify"});
