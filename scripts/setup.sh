@@ -5,7 +5,7 @@ set -euo pipefail
 packages=(cmake ninja-build g++ pkg-config libgtest-dev libgmock-dev libmodbus-dev
           qt6-base-dev libgl-dev
           desktop-file-utils libxml2-utils dpkg-dev file
-          clang-format clang-tidy)
+          clang-format clang-tidy ser2net)
 
 missing=()
 for p in "${packages[@]}"; do

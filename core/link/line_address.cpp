@@ -35,6 +35,17 @@ bool HostNameChar(char c) {
 // Inside brackets: an IPv6 address, perhaps with a zone ("%eth0").
 bool BracketedChar(char c) { return HostNameChar(c) || c == ':' || c == '%'; }
 
+// 'text' for a message. Appended piece by piece: GCC 12 warns wrongly
+// (-Wrestrict) about "'" + std::string(...).
+std::string Quoted(std::string_view text) {
+  std::string quoted;
+  quoted.reserve(text.size() + 2);
+  quoted += '\'';
+  quoted.append(text);
+  quoted += '\'';
+  return quoted;
+}
+
 std::string Usage(std::string_view scheme) {
   return "write " + std::string(scheme) + "://HOST:PORT";
 }
@@ -61,7 +72,7 @@ std::optional<LineAddress> ParseLineAddress(std::string_view text, std::string& 
     address.device = std::string(text);
     return address;
   }
-  const std::string quoted = "'" + std::string(text) + "'";
+  const std::string quoted = Quoted(text);
   const auto mark = text.find(kSchemeMark);
   const std::string scheme = Lower(text.substr(0, mark));
   const auto known = std::find_if(std::begin(kSchemes), std::end(kSchemes),
@@ -75,7 +86,7 @@ std::optional<LineAddress> ParseLineAddress(std::string_view text, std::string& 
   std::string_view rest = text.substr(mark + kSchemeMark.size());
   const auto extra = rest.find_first_of("/?#@");
   if (extra != std::string_view::npos) {
-    error = "unexpected '" + std::string(rest.substr(extra)) + "' in " + quoted +
+    error = "unexpected " + Quoted(rest.substr(extra)) + " in " + quoted +
             ": a line is HOST:PORT only; " + Usage(scheme);
     return std::nullopt;
   }
@@ -103,7 +114,7 @@ std::optional<LineAddress> ParseLineAddress(std::string_view text, std::string& 
     hasPort = !after.empty();
     if (hasPort) portText = after.substr(1);
     if (host.empty() || !std::all_of(host.begin(), host.end(), BracketedChar)) {
-      error = "'" + std::string(host) + "' in " + quoted + " is not an IPv6 address";
+      error = Quoted(host) + " in " + quoted + " is not an IPv6 address";
       return std::nullopt;
     }
   } else {
@@ -120,7 +131,7 @@ std::optional<LineAddress> ParseLineAddress(std::string_view text, std::string& 
       return std::nullopt;
     }
     if (!std::all_of(host.begin(), host.end(), HostNameChar)) {
-      error = "'" + std::string(host) + "' in " + quoted + " is not a host name or address";
+      error = Quoted(host) + " in " + quoted + " is not a host name or address";
       return std::nullopt;
     }
   }
@@ -130,8 +141,7 @@ std::optional<LineAddress> ParseLineAddress(std::string_view text, std::string& 
   }
   const int lowest = portZero == PortZero::MeansAnyFreePort ? 0 : 1;
   if (!ParseWholeNumber(portText, lowest, 65535, address.port)) {
-    error = "the port '" + std::string(portText) + "' in " + quoted +
-            " is not a number from 1 to 65535";
+    error = "the port " + Quoted(portText) + " in " + quoted + " is not a number from 1 to 65535";
     return std::nullopt;
   }
   address.host = std::string(host);
