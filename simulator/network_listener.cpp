@@ -104,6 +104,13 @@ void NetworkListener::DropClient(std::ostream* log, const char* why) {
 void NetworkListener::Accept(std::ostream* log) {
   UniqueFd fd(accept4(listenFd_.Get(), nullptr, nullptr, SOCK_CLOEXEC));
   if (!fd.Valid()) return;
+  // A client whose end arrived with the newcomer is gone already.
+  if (clientFd_.Valid()) {
+    pollfd old{clientFd_.Get(), POLLIN, 0};
+    std::uint8_t byte = 0;
+    if (poll(&old, 1, 0) > 0 && recv(clientFd_.Get(), &byte, 1, MSG_PEEK) == 0)
+      DropClient(log, "disconnected");
+  }
   if (clientFd_.Valid()) {
     // The line has a master already: the newcomer is turned away.
     if (log) *log << "orna-switch-sim: refused a second client" << std::endl;
@@ -181,11 +188,12 @@ void NetworkListener::Relay(const std::atomic<bool>& stop, std::ostream* log) {
         {{listenFd_.Get(), POLLIN, 0}, {relayFd_.Get(), POLLIN, 0}, {clientFd_.Get(), POLLIN, 0}}};
     const int ready = poll(fds.data(), clientFd_.Valid() ? 3 : 2, kStopCheckMs);
     if (ready <= 0) continue;
-    if ((fds[0].revents & POLLIN) != 0) Accept(log);
-    if ((fds[1].revents & POLLIN) != 0) FromLine();
+    // The client first: one that has just left makes room for the newcomer.
     if (clientFd_.Valid() && fds[2].fd == clientFd_.Get() &&
         (fds[2].revents & (POLLIN | POLLHUP | POLLERR)) != 0)
       FromClient(log);
+    if ((fds[1].revents & POLLIN) != 0) FromLine();
+    if ((fds[0].revents & POLLIN) != 0) Accept(log);
   }
 }
 
