@@ -50,6 +50,50 @@ std::string Usage(std::string_view scheme) {
   return "write " + std::string(scheme) + "://HOST:PORT";
 }
 
+// HOST:PORT or [ADDRESS]:PORT into its parts; false with the reason.
+bool SplitHostPort(std::string_view rest, const std::string& quoted, const std::string& scheme,
+                   std::string_view& host, std::string_view& portText, bool& hasPort,
+                   std::string& error) {
+  if (rest.front() == '[') {
+    const auto close = rest.find(']');
+    if (close == std::string_view::npos) {
+      error = "no closing ']' in " + quoted + "; write an IPv6 address as " + scheme +
+              "://[ADDRESS]:PORT";
+      return false;
+    }
+    host = rest.substr(1, close - 1);
+    const std::string_view after = rest.substr(close + 1);
+    if (!after.empty() && after.front() != ':') {
+      error = "unexpected " + Quoted(after) + " after ']' in " + quoted + "; " + Usage(scheme);
+      return false;
+    }
+    hasPort = !after.empty();
+    if (hasPort) portText = after.substr(1);
+    if (host.empty() || !std::all_of(host.begin(), host.end(), BracketedChar)) {
+      error = Quoted(host) + " in " + quoted + " is not an IPv6 address";
+      return false;
+    }
+  } else {
+    const auto colon = rest.find(':');
+    if (colon != std::string_view::npos && rest.find(':', colon + 1) != std::string_view::npos) {
+      error = "an IPv6 address goes in brackets: " + scheme + "://[ADDRESS]:PORT, not " + quoted;
+      return false;
+    }
+    host = rest.substr(0, colon);
+    hasPort = colon != std::string_view::npos;
+    if (hasPort) portText = rest.substr(colon + 1);
+    if (host.empty()) {
+      error = "no host in " + quoted + "; " + Usage(scheme);
+      return false;
+    }
+    if (!std::all_of(host.begin(), host.end(), HostNameChar)) {
+      error = Quoted(host) + " in " + quoted + " is not a host name or address";
+      return false;
+    }
+  }
+  return true;
+}
+
 }  // namespace
 
 std::string LineAddress::HostPort() const {
@@ -97,44 +141,7 @@ std::optional<LineAddress> ParseLineAddress(std::string_view text, std::string& 
   std::string_view host;
   std::string_view portText;
   bool hasPort = false;
-  if (rest.front() == '[') {
-    const auto close = rest.find(']');
-    if (close == std::string_view::npos) {
-      error = "no closing ']' in " + quoted + "; write an IPv6 address as " + scheme +
-              "://[ADDRESS]:PORT";
-      return std::nullopt;
-    }
-    host = rest.substr(1, close - 1);
-    const std::string_view after = rest.substr(close + 1);
-    if (!after.empty() && after.front() != ':') {
-      error =
-          "unexpected '" + std::string(after) + "' after ']' in " + quoted + "; " + Usage(scheme);
-      return std::nullopt;
-    }
-    hasPort = !after.empty();
-    if (hasPort) portText = after.substr(1);
-    if (host.empty() || !std::all_of(host.begin(), host.end(), BracketedChar)) {
-      error = Quoted(host) + " in " + quoted + " is not an IPv6 address";
-      return std::nullopt;
-    }
-  } else {
-    const auto colon = rest.find(':');
-    if (colon != std::string_view::npos && rest.find(':', colon + 1) != std::string_view::npos) {
-      error = "an IPv6 address goes in brackets: " + scheme + "://[ADDRESS]:PORT, not " + quoted;
-      return std::nullopt;
-    }
-    host = rest.substr(0, colon);
-    hasPort = colon != std::string_view::npos;
-    if (hasPort) portText = rest.substr(colon + 1);
-    if (host.empty()) {
-      error = "no host in " + quoted + "; " + Usage(scheme);
-      return std::nullopt;
-    }
-    if (!std::all_of(host.begin(), host.end(), HostNameChar)) {
-      error = Quoted(host) + " in " + quoted + " is not a host name or address";
-      return std::nullopt;
-    }
-  }
+  if (!SplitHostPort(rest, quoted, scheme, host, portText, hasPort, error)) return std::nullopt;
   if (!hasPort || portText.empty()) {
     error = "no port in " + quoted + "; " + Usage(scheme);
     return std::nullopt;

@@ -166,10 +166,12 @@ bool NetworkSerialBackend::NegotiateComPort(OpenError& error) {
   const auto deadline = Clock::now() + std::chrono::milliseconds(options_.connectTimeoutMs);
   while (!negotiator_.Answered(telnet::kOptComPort)) {
     if (!WaitFor(POLLIN, deadline) || !Pump()) {
-      error.detail = !lossReason_.empty()
-                         ? lossReason_
-                         : "no Telnet COM-port answer from " + where +
-                               ": is it a raw TCP port? Then use tcp://" + where + ".";
+      if (lossReason_.empty()) {
+        error.detail = "no Telnet COM-port answer from " + where;
+        error.detail += ": is it a raw TCP port? Then use tcp://" + where + ".";
+      } else {
+        error.detail = lossReason_;
+      }
       return false;
     }
   }
