@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "link/line_backend.h"
 #include "link/line_clock.h"
-#include "link/posix_serial_backend.h"
 #include "ornactl/ornactl.h"
 #include "ornactl/standard_streams.h"
 #include "ornactl/stop_request.h"
@@ -34,7 +34,7 @@ int main(int argc, char** argv) {
   err << std::unitbuf;
   orna::ctl::StopRequest::InstallSignalHandlers(gStop);
 
-  orna::PosixSerialBackend backend;
+  orna::LineBackend backend;
   orna::SteadyLineClock clock;
   orna::ctl::Context context{backend, clock, [](const char* name) { return std::getenv(name); },
                              out, err};

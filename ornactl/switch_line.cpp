@@ -3,6 +3,7 @@
 #include <cctype>
 
 #include "image/register_map.h"
+#include "link/line_address.h"
 #include "ornactl/exit_codes.h"
 #include "settings/settings_table.h"
 
@@ -66,6 +67,10 @@ std::string SwitchLine::UnitText() const {
 }
 
 Outcome SwitchLine::Open() {
+  if (LooksLikeNetworkLine(options_.port)) {
+    std::string error;
+    if (!ParseLineAddress(options_.port, error)) return Failure{kExitUsage, error};
+  }
   const int index = ComIndex(options_.port);
   if (index == -2) {
     return Failure{kExitUsage,
@@ -100,6 +105,9 @@ Outcome SwitchLine::Transact(const std::string& what, const std::function<int()>
                              bool write) {
   const std::string unit = UnitText();
   writing_ = write;
+  // On a network line the reply also travels there and back.
+  TransactionOptions transaction = options_.transaction;
+  transaction.replyAllowanceMs += backend_.ExtraReplyWaitMs();
   // Bytes discarded before a request are not its answer: count from the send on.
   const TransactionResult result = orna::Transact(
       link_, port_, clock_,
@@ -108,7 +116,7 @@ Outcome SwitchLine::Transact(const std::string& what, const std::function<int()>
         backend_.ResetCount();
         return sent;
       },
-      *this, options_.transaction);
+      *this, transaction);
   const std::string tries =
       std::to_string(result.attempts) + (result.attempts == 1 ? " attempt" : " attempts");
   if (result.stopped && result.outcome != TransactionOutcome::Answered &&
@@ -124,6 +132,14 @@ Outcome SwitchLine::Transact(const std::string& what, const std::function<int()>
   }
   writesSent_ += write ? 1 : 0;
   deviceGone_ = result.outcome == TransactionOutcome::NotSent;
+  // A network line that dropped says where and why; it is reopened like a
+  // device that went away.
+  const std::string lost = backend_.LossReason();
+  if (!lost.empty() && result.outcome != TransactionOutcome::Answered &&
+      result.outcome != TransactionOutcome::Refused) {
+    deviceGone_ = true;
+    return Failure{kExitPort, "lost " + Where() + " during " + what + ": " + lost};
+  }
   switch (result.outcome) {
     case TransactionOutcome::Answered: return std::nullopt;
     case TransactionOutcome::Refused:

@@ -58,6 +58,8 @@ class CountingBackend final : public SerialBackend {
   }
   bool WaitForInput(int timeoutMs) override { return inner_.WaitForInput(timeoutMs); }
   void Close() override { inner_.Close(); }
+  int ExtraReplyWaitMs() const override { return inner_.ExtraReplyWaitMs(); }
+  std::string LossReason() const override { return inner_.LossReason(); }
 
   void ResetCount() { count_ = 0; }
   long long Count() const { return count_; }

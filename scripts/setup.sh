@@ -7,7 +7,7 @@ packages=(cmake ninja-build g++ pkg-config libgtest-dev libgmock-dev libmodbus-d
           qt6-base-dev libgl-dev
           desktop-file-utils libxml2-utils dpkg-dev file lintian
           clang-format clang-tidy
-          prometheus-cpp-dev libcivetweb-dev prometheus)
+          prometheus-cpp-dev libcivetweb-dev prometheus ser2net)
 
 missing=()
 for p in "${packages[@]}"; do

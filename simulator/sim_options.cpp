@@ -203,6 +203,15 @@ bool StoreText(std::string_view value, SimOptions& options, ParseState& /*state*
   return true;
 }
 
+bool ParseListen(std::string_view value, SimOptions& options, std::string& error) {
+  options.listen = ParseLineAddress(value, error, PortZero::MeansAnyFreePort);
+  if (options.listen && !options.listen->IsNetwork()) {
+    error = "--listen takes tcp://HOST:PORT or rfc2217://HOST:PORT";
+    options.listen.reset();
+  }
+  return options.listen.has_value();
+}
+
 // A parser that needs none of the parse state, in the table's shape.
 template <bool (*parse)(std::string_view, SimOptions&, std::string&)>
 bool OnOptions(std::string_view value, SimOptions& options, ParseState& /*state*/,
@@ -213,6 +222,7 @@ bool OnOptions(std::string_view value, SimOptions& options, ParseState& /*state*
 constexpr ValuedOption kValuedOptions[] = {
     {"--device", StoreText<&SimOptions::device>},
     {"--path-file", StoreText<&SimOptions::pathFile>},
+    {"--listen", OnOptions<ParseListen>},
     {"--request-log", StoreText<&SimOptions::requestLog>},
     {"--model", ParseModelOption},
     {"--port", OnOptions<ParsePortOption>},
@@ -356,6 +366,10 @@ ParseOutcome ParseSimOptions(const std::vector<std::string>& args, SimOptions& o
     const ParseOutcome outcome = ParseOneOption(args, i, options, state, error);
     if (outcome != ParseOutcome::Run) return outcome;
   }
+  if (options.listen && !options.device.empty()) {
+    error = "--listen and --device name two lines; give one";
+    return ParseOutcome::Error;
+  }
   if (!SettleModel(state, options, error) || !CheckUnits(state, options, error)) {
     return ParseOutcome::Error;
   }
@@ -375,7 +389,10 @@ then serves until interrupted (SIGINT/SIGTERM).
 
 Line:
   --device PATH        serve an existing serial device (raw 9600 8N1)
-  --path-file FILE     also write the served device path into FILE
+  --listen ADDRESS     serve a network line instead: tcp://HOST:PORT (raw bytes)
+                       or rfc2217://HOST:PORT (Telnet with COM-port control),
+                       one client at a time; port 0 picks a free port
+  --path-file FILE     also write the served device path (or address) into FILE
   --no-trailing-byte   end replies at the CRC (for standard Modbus masters)
   --latency-ms N       time before a reply starts (default 5)
   --turnaround-ms N    the same: the switch's own delay before it replies

@@ -3,10 +3,12 @@
 
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "link/line_address.h"
 #include "simulator/multi_drop_line.h"
 #include "simulator/port_scenario.h"
 #include "simulator/reply_faults.h"
@@ -19,6 +21,7 @@ struct SimOptions {
   SwitchIdentity identity;
   std::string device;                               // empty: a new pseudo-terminal
   std::string pathFile;                             // also write the served path here
+  std::optional<LineAddress> listen;                // serve a network line instead
   std::vector<std::pair<int, PortScenario>> ports;  // over DefaultPortScenarios
   RtuSlaveOptions slave;
   PeriodicFaults faults;

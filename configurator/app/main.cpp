@@ -10,8 +10,8 @@
 #include "app/stop_signals.h"
 #include "app/version.h"
 #include "link/frame_trace.h"
+#include "link/line_backend.h"
 #include "link/line_clock.h"
-#include "link/posix_serial_backend.h"
 #include "link/serial_ports.h"
 #include "main_window/command_line.h"
 #include "main_window/last_port.h"
@@ -49,7 +49,7 @@ int Run(int argc, char** argv) {
     commandLine.ports.SetDevicePath(0, simulator.DevicePath());
   }
   orna::ui::qt::QtHost host;
-  orna::PosixSerialBackend backend;
+  orna::LineBackend backend;
   orna::AppContext context(backend, commandLine.ports, host);
   context.deviceLost = [&backend] { return backend.DeviceLost(); };
   orna::WatchStopSignals([&host, &context] {

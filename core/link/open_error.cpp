@@ -12,6 +12,7 @@ const char* Reason(OpenFailure kind) {
     case OpenFailure::Busy: return "the port is in use by another program.";
     case OpenFailure::AlreadyOpen: return "the port is already open.";
     case OpenFailure::BadLineSettings: return "the line settings could not be applied.";
+    case OpenFailure::Network: return "";
     case OpenFailure::Other: break;
   }
   return "the device could not be opened.";
@@ -23,8 +24,9 @@ std::string OpenError::Describe() const {
   std::string text = port;
   if (!device.empty()) text += text.empty() ? device : " (" + device + ")";
   if (!text.empty()) text += ": ";
-  text += Reason(kind);
-  if (!detail.empty()) text += " " + detail;
+  const std::string reason = Reason(kind);
+  text += reason;
+  if (!detail.empty()) text += (reason.empty() ? "" : " ") + detail;
   return text;
 }
 

@@ -2,6 +2,8 @@
 
 #include <cctype>
 
+#include "link/line_address.h"
+
 namespace orna {
 namespace {
 
@@ -37,6 +39,13 @@ bool PortMap::ApplyOverride(std::string_view assignment, std::string& error) {
   if (path.empty()) {
     error = "No device path given for " + PortName(index) + ".";
     return false;
+  }
+  if (LooksLikeNetworkLine(path)) {
+    std::string addressError;
+    if (!ParseLineAddress(path, addressError)) {
+      error = PortName(index) + ": " + addressError + ".";
+      return false;
+    }
   }
   paths_[index] = std::string(path);
   return true;

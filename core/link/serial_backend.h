@@ -28,6 +28,7 @@ enum class OpenFailure {
   Busy,
   AlreadyOpen,
   BadLineSettings,
+  Network,  // a network line: `detail` names the place and what went wrong
   Other,
 };
 
@@ -60,6 +61,12 @@ class SerialBackend {
   // program with nothing else to do (the command line) waits on the line.
   virtual bool WaitForInput(int /*timeoutMs*/) { return BytesWaiting() > 0; }
   virtual void Close() = 0;
+  // Time a reply needs beyond its time on the line to reach this program:
+  // 0 for a local device, the round trip for a line over the network.
+  virtual int ExtraReplyWaitMs() const { return 0; }
+  // Why the open line was lost, naming the place ("... reset by HOST:PORT");
+  // empty while it works, and for a local device.
+  virtual std::string LossReason() const { return {}; }
 };
 
 }  // namespace orna

@@ -11,10 +11,12 @@
 #include <iostream>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "simulator/line_server.h"
 #include "simulator/multi_drop_line.h"
+#include "simulator/network_listener.h"
 #include "simulator/rtu_slave.h"
 #include "simulator/sim_options.h"
 #include "simulator/simulated_switch.h"
@@ -87,7 +89,15 @@ int main(int argc, char** argv) {
   orna::switchsim::PseudoTerminal pty;
   int fd = -1;
   std::string path = options.device;
-  if (path.empty()) {
+  orna::switchsim::NetworkListener listener;
+  if (options.listen) {
+    if (!listener.Listen(*options.listen, error)) {
+      std::cerr << "orna-switch-sim: " << error << "\n";
+      return kExitFailure;
+    }
+    fd = listener.LineFd();
+    path = listener.Address();
+  } else if (path.empty()) {
     if (!orna::switchsim::OpenPseudoTerminal(pty, error)) {
       std::cerr << "orna-switch-sim: " << error << "\n";
       return kExitFailure;
@@ -132,8 +142,16 @@ int main(int argc, char** argv) {
       orna::switchsim::ApplyFlaps(options, requests, line->Switch(i));
   };
   orna::switchsim::LineServer server(*line, fd, serverOptions);
+  std::thread relay;
+  if (options.listen) relay = std::thread([&listener] { listener.Relay(gStop, &std::cerr); });
   bool served = server.Serve(gStop, error);
-  if (options.device.empty()) {
+  if (relay.joinable()) {
+    gStop.store(true);
+    relay.join();
+  }
+  if (options.listen) {
+    // The listener owns the line's ends.
+  } else if (options.device.empty()) {
     orna::switchsim::ClosePseudoTerminal(pty);
   } else {
     close(fd);

@@ -20,6 +20,9 @@ while IFS='|' read -r layer header allowed; do
   fi
 done <<'TABLE'
 link|link/modbus.h|yes
+link|link/line_backend.h|yes
+ornactl|link/line_address.h|yes
+simulator|link/telnet_codec.h|yes
 link|image/switch_image.h|no
 link|ui/window.h|no
 image|image/register_decoder.h|yes

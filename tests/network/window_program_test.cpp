@@ -1,0 +1,100 @@
+// The window program on a network line: orna-configurator (offscreen)
+// connects to orna-switch-sim through tcp:// and polls on its rhythm, every
+// poll answered, as on a local port.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+
+#include <algorithm>
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "tests/support/child_programs/child_programs.h"
+#include "tests/support/config_file_temp_dir.h"
+
+namespace orna::testing {
+namespace {
+
+namespace fs = std::filesystem;
+constexpr double kTickMs = 250;
+constexpr int kPolls = 14;
+
+std::string ReadWhole(const std::string& path) {
+  std::ifstream file(path);
+  return {std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
+}
+
+// The times of the requests in the switch's --request-log, and whether it
+// replied to each.
+std::vector<std::pair<double, bool>> RequestTimes(const std::string& path) {
+  std::vector<std::pair<double, bool>> times;
+  std::istringstream in(ReadWhole(path));
+  for (std::string row; std::getline(in, row);)
+    times.emplace_back(std::stod(row), row.find("<- ") != std::string::npos);
+  return times;
+}
+
+TEST(WindowProgramOnANetworkLine, ConnectsAndPollsOnItsRhythm) {
+  const fs::path configurator = ProgramBesideTests("orna-configurator");
+  if (!fs::exists(configurator)) GTEST_SKIP() << "built without Qt: no " << configurator;
+  TempDir dir;
+  const std::string log = dir.File("requests.log");
+  const std::string trace = dir.File("trace.txt");
+  SimulatorProcess sim({"--listen", "tcp://127.0.0.1:0", "--request-log", log});
+  ASSERT_TRUE(sim.Started()) << sim.Error();
+
+  const std::string err = dir.File("configurator.err");
+  const int out =
+      ::open(dir.File("configurator.out").c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600);
+  const int errFd = ::open(err.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600);
+  const pid_t pid = SpawnProgram(configurator,
+                                 {"-platform", "offscreen", "--port", "COM1=" + sim.DevicePath(),
+                                  "--connect", "--trace", trace},
+                                 EnvironmentWithoutDisplay(), out, errFd);
+  ::close(out);
+  ::close(errFd);
+  ASSERT_GT(pid, 0);
+  // Identification and initial reads first, then the polls.
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  int status = 0;
+  bool ended = false;
+  while (RequestTimes(log).size() < 4 + kPolls && std::chrono::steady_clock::now() < deadline) {
+    if (::waitpid(pid, &status, WNOHANG) == pid) {
+      ended = true;
+      break;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  }
+  if (!ended) {
+    ::kill(pid, SIGTERM);
+    ASSERT_TRUE(AwaitExit(pid, status, std::chrono::seconds(15)));
+  }
+  ASSERT_FALSE(ended) << "the program ended: " << ReadWhole(err);
+  const auto times = RequestTimes(log);
+  const std::string evidence = "\nrequests:\n" + ReadWhole(log) + "\ntrace:\n" + ReadWhole(trace);
+  ASSERT_GE(times.size(), 4u + kPolls) << evidence;
+  std::vector<double> gaps;
+  for (std::size_t i = 5; i < times.size(); ++i) {
+    EXPECT_TRUE(times[i].second) << "request " << i + 1 << " unanswered" << evidence;
+    const double gap = times[i].first - times[i - 1].first;
+    gaps.push_back(gap);
+    EXPECT_GE(gap, kTickMs / 2) << "requests " << i << " and " << i + 1 << " in a burst"
+                                << evidence;
+    EXPECT_LE(gap, 4 * kTickMs) << "a poll missing before request " << i + 1 << evidence;
+  }
+  std::sort(gaps.begin(), gaps.end());
+  EXPECT_NEAR(gaps[gaps.size() / 2], 2 * kTickMs, kTickMs / 2) << evidence;
+  // Every reply the program took is an answer; the trace says nothing failed.
+  const std::string traced = ReadWhole(trace);
+  EXPECT_EQ(traced.find("not responding"), std::string::npos) << evidence;
+  EXPECT_NE(traced.find("answer to "), std::string::npos) << evidence;
+}
+
+}  // namespace
+}  // namespace orna::testing
