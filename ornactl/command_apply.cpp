@@ -9,6 +9,7 @@
 #include "ornactl/configuration.h"
 #include "ornactl/dialog_writes.h"
 #include "ornactl/exit_codes.h"
+#include "ornactl/file_target.h"
 #include "ornactl/json_writer.h"
 #include "ornactl/set_steps.h"
 #include "ornactl/settings_patch.h"
@@ -129,6 +130,9 @@ std::string CountOf(std::size_t n, const char* one, const char* many) {
 
 int ApplyToFile(const CommandEnv& env, const std::string& path, const WantedState& wanted,
                 const std::string& source) {
+  // Held from the read to the rename, as set FILE holds it.
+  FolderLock lock;
+  if (Outcome failed = lock.Lock(path)) return env.Report(*failed);
   ConfigFileRecord record;
   if (Outcome failed = LoadConfigFile(path, record)) return env.Report(*failed);
   if (Outcome failed = CheckModel(wanted, source, record.ModelCode, path))
@@ -145,7 +149,7 @@ int ApplyToFile(const CommandEnv& env, const std::string& path, const WantedStat
     result.summary = CountOf(plan.changes.size(), "setting", "settings") + " would change in " +
                      path + "; nothing written (--check)";
   } else {
-    if (Outcome failed = CheckWholeReplacement(path)) return env.Report(*failed);
+    if (Outcome failed = CheckWritableTarget(path)) return env.Report(*failed);
     StoreConfiguration(plan.after, record);
     if (Outcome failed = SaveConfigFile(path, record)) return env.Report(*failed);
     result.summary =

@@ -318,8 +318,6 @@ int RunSet(const CommandEnv& env) {
   return SetFile(env, target, args);
 }
 
-Outcome CheckWholeReplacement(const std::string& path) { return RequireWholeReplacement(path); }
-
 std::optional<int> WriteReadBackSave(const CommandEnv& env, SwitchLine& line, int modelCode,
                                      const std::vector<DialogWrite>& writes, bool save) {
   if (const auto ended = SendWrites(env, line, writes)) return ended;

@@ -11,10 +11,6 @@
 
 namespace orna::ctl {
 
-// Refuses a .onc file that cannot be replaced whole in one step (another
-// hard link, a folder this user may not write).
-Outcome CheckWholeReplacement(const std::string& path);
-
 // Sends each dialog's write in turn, reads them back and compares, then
 // saves to non-volatile memory when `save`. A stop between two requests
 // and any failure are reported; their exit code, or nothing when all went
