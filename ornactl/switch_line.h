@@ -14,6 +14,7 @@
 #include "link/line_clock.h"
 #include "link/modbus.h"
 #include "link/port_map.h"
+#include "link/quiet_line.h"
 #include "link/serial_port.h"
 #include "link/transaction.h"
 #include "settings/settings_compare.h"
@@ -33,6 +34,8 @@ struct LineOptions {
   std::optional<int> unit;    // none: whoever answers the identification
   TransactionOptions transaction;
   FrameObserver* observer = nullptr;  // --trace
+  EchoMode echo = EchoMode::Auto;     // --echo
+  bool trailingByte = true;           // off: --no-trailing-byte
 };
 
 // Counts the bytes read through it, so that a reply that never made sense
@@ -67,10 +70,14 @@ class SwitchLine : private ReplySink {
   SwitchLine& operator=(const SwitchLine&) = delete;
 
   // A COM name outside COM1..COM4 is a usage error; a device that will not
-  // open gives its reason.
+  // open gives its reason. Once open, waits for a quiet line (what arrives
+  // meanwhile is dropped, and the trace tells how long it took).
   Outcome Open();
   // Reads the identification registers, at --unit or at unit 0 adopting
-  // the address that answers. Fails unless an ORNA switch answered.
+  // the address that answers. A reply that does not identify a switch is
+  // asked for again once, after a quiet line (it may have been a late
+  // reply to an earlier run's request). Fails unless an ORNA switch
+  // answered from a unit a switch may have (1..247).
   Outcome Identify();
   // Fails for a model code that no ORNA switch reports.
   Outcome RequireKnownModel() const;
@@ -97,6 +104,9 @@ class SwitchLine : private ReplySink {
   // device has gone away.
   bool DeviceGone() const { return deviceGone_; }
 
+  // How long the last Open waited for a quiet line.
+  const QuietLine& LastQuietWait() const { return quiet_; }
+
   const SwitchImage& Image() const { return image_; }
   // Every register read so far, as the switch gave it.
   const settings::RegisterValues& Received() const { return received_; }
@@ -108,6 +118,8 @@ class SwitchLine : private ReplySink {
   void OnWriteAcknowledged(int reg, std::uint16_t value) override;
   Outcome Transact(const std::string& what, const std::function<int()>& send);
   std::string UnitText() const;
+  Outcome ReadIdentification();
+  void WaitForQuiet();
 
   CountingBackend backend_;
   LineClock& clock_;
@@ -120,6 +132,7 @@ class SwitchLine : private ReplySink {
   RegisterDecoder decoder_;
   settings::RegisterValues received_;
   bool deviceGone_ = false;
+  QuietLine quiet_;
 };
 
 }  // namespace orna::ctl

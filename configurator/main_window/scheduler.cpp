@@ -427,6 +427,14 @@ void ShowIndicatorsLive(ui::Window& mainWindow, bool live) {
 std::string IdentificationFailure(const std::string& device, int replyCode,
                                   const ReplySummary& reply, const SwitchImage& image) {
   if (replyCode < 0) return "Nothing answered on " + device + ".";
+  if (reply.verdict == ReplyVerdict::NotASwitchUnit) {
+    return "The device on " + device + " answered as unit " + std::to_string(reply.unit) +
+           ", an address no switch has: it is not an ORNA switch.";
+  }
+  if (reply.verdict == ReplyVerdict::NoTrailingByte) {
+    return "A standard Modbus reply without the switch's trailing byte came on " + device +
+           ": is this an ORNA switch, or a converter that re-frames?";
+  }
   if (reply.verdict != ReplyVerdict::Answer) {
     return "An answer came on " + device + " but it failed the check.";
   }

@@ -14,6 +14,10 @@ struct TransactionOptions {
   int replyAllowanceMs = 250;  // beyond the bytes' own time on the line
   int retries = 2;             // further attempts after the first
   int baudRate = 9600;
+  // The longest pause between two bytes of a reply under way (a slow
+  // converter): while the reply is short of its length, each byte that
+  // comes gives the rest this much more time, as libmodbus's byte timeout.
+  int byteGapMs = 50;
 };
 
 enum class TransactionOutcome {
@@ -36,7 +40,11 @@ int InterFrameSilenceMs(int baudRate);
 
 // Sends with `send` (one of the link's request operations), then waits for
 // the whole reply, up to the request's and reply's time on the line plus
-// the allowance; retries when the reply is missing or is not the answer.
+// the allowance (more while a slow reply keeps coming); retries when the
+// reply is missing or is not the answer. A reply from a unit no switch can
+// have is final. When an answer comes only after a retry went out, the
+// retry's own answer is waited out before returning, so the next request
+// never goes out while one is still due.
 TransactionResult Transact(ModbusLink& link, CSerialPort& port, LineClock& clock,
                            const std::function<int()>& send, ReplySink& sink,
                            const TransactionOptions& options);
