@@ -214,8 +214,8 @@ void Receive(Rig& rig) {
     switch (reply.verdict) {
       case ReplyVerdict::Answer:
         FUZZ_CHECK(!rig.link.Outstanding(), "an answered request stayed outstanding");
-        FUZZ_CHECK(got.bytes.size() <= static_cast<std::size_t>(kMaxReplyLength) +
-                                           rig.link.LastRequest().size(),
+        FUZZ_CHECK(got.bytes.size() <=
+                       static_cast<std::size_t>(kMaxReplyLength) + rig.link.LastRequest().size(),
                    "an answer was found in more bytes than a reply and its echo can have");
         if (request.count > kMaxReplyRegisters) {
           FUZZ_CHECK(calls.empty() && code == kReplyTooManyRegisters,
@@ -254,8 +254,8 @@ void Receive(Rig& rig) {
     const bool switchUnit = request.unit != 0 || (got.bytes[0] >= 1 && got.bytes[0] <= 247);
     const bool lone = answers.size() == 1 && answers[0].start == 0 &&
                       answers[0].length + kTrailingBytes == got.bytes.size() &&
-                      got.bytes.size() <= static_cast<std::size_t>(kMaxReplyLength) &&
-                      switchUnit && !(copy && got.bytes.back() == got.bytes[0]);
+                      got.bytes.size() <= static_cast<std::size_t>(kMaxReplyLength) && switchUnit &&
+                      !(copy && got.bytes.back() == got.bytes[0]);
     if (lone) FUZZ_CHECK(reply.verdict == ReplyVerdict::Answer, "a lone, whole answer was refused");
   }
 

@@ -54,6 +54,7 @@ int main(int argc, char** argv) {
   });
   orna::PosixSerialBackend backend;
   orna::AppContext context(backend, commandLine.ports, host);
+  context.identifyUnit = commandLine.unit.value_or(0);
   orna::FrameTrace::LineSink traceFile;
   if (!commandLine.traceFile.empty()) {
     std::string error;

@@ -126,7 +126,7 @@ void PollScheduler::OnTimer(int timerId) {
 }
 
 bool PollScheduler::SendIdentification() {
-  ctx_.image.SlaveAddress = 0;
+  ctx_.image.SlaveAddress = static_cast<std::uint8_t>(ctx_.identifyUnit);
   ctx_.link.ReadHoldingRegisters(kRegIdentLetters12, kIdentificationCount);
   wnd_.BeginWaitCursor();
   ctx_.sched.PollState = PollIdentify;

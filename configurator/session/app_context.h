@@ -28,6 +28,9 @@ struct AppContext {
   RegisterDecoder* decoder = nullptr;
   int comPortIndex = 0;
   int baudIndex = kBaudIndex9600;
+  // The unit the identification asks: 0 for whoever answers (the address
+  // that answers is adopted), or the unit given with --unit.
+  int identifyUnit = 0;
 
   // Hands whatever is waiting on the line to the reply reader. Returns the
   // reader's code, or -1 when nothing was waiting.
