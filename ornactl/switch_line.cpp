@@ -166,7 +166,7 @@ Outcome SwitchLine::Identify() {
   // Perhaps the late reply to an earlier run's read: asked once more.
   link_.Note("the reply does not identify a switch; asking again on a quiet line");
   WaitForQuiet();
-  const Outcome again = ReadIdentification();
+  Outcome again = ReadIdentification();
   if (again && again->exitCode != kExitDisagrees) return notASwitch;
   if (again) return again;
   if (image_.SwitchIdentified != 1) return notASwitch;

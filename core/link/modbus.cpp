@@ -245,6 +245,38 @@ void ModbusLink::Learn(int searchFrom, int start, int length, int n) {
   }
 }
 
+std::optional<ReplyVerdict> ModbusLink::JudgeFrameAt(int start, int length) const {
+  const std::uint8_t* frame = RxFrame + start;
+  const std::uint16_t crc = Crc16(frame, static_cast<std::size_t>(length - 2));
+  if (crc != (frame[length - 2] | frame[length - 1] << 8)) return std::nullopt;
+  const ReplyVerdict verdict = outstanding_->Judge({frame, static_cast<std::size_t>(length)});
+  if (verdict == ReplyVerdict::NotAnswer) return std::nullopt;
+  return verdict;
+}
+
+void ModbusLink::Accept(ReplyVerdict verdict, int searchFrom, int start, int length, int n) {
+  const std::uint8_t* frame = RxFrame + start;
+  // Whoever answers the identification must be a unit a switch can be.
+  if (outstanding_->unit == 0 && (frame[0] < kFirstUnit || frame[0] > kLastUnit)) {
+    verdict = ReplyVerdict::NotASwitchUnit;
+  }
+  Learn(searchFrom, start, length, n);
+  lastReply_.verdict = verdict;
+  lastReply_.function = frame[1];
+  lastReply_.answerAt = start;
+  lastReply_.unit = frame[0];
+  lastReply_.echoSeen = searchFrom > 0;
+  replyStart_ = start;
+}
+
+bool ModbusLink::EndsInUntrailedAnswer(int searchFrom, int n) const {
+  for (const int length : {outstanding_->ReplyLength(), kExceptionReplyLength}) {
+    const int start = n - length;
+    if (start >= searchFrom && JudgeFrameAt(start, length)) return true;
+  }
+  return false;
+}
+
 void ModbusLink::Judge(int n) {
   lastReply_.request = outstanding_;
   if (!outstanding_) {
@@ -256,52 +288,27 @@ void ModbusLink::Judge(int n) {
   // The reply's length is known from the request. Bytes around it can only
   // be the rest of a late reply to an earlier request, or noise: the frame
   // that answers the request is looked for from the end, the latest first.
-  const ModbusRequest& request = *outstanding_;
   const auto requestLength = static_cast<int>(lastRequestLength_);
   for (int end = n; end >= searchFrom + kExceptionReplyLength + trailingBytes_; --end) {
-    for (const int length : {request.ReplyLength(), kExceptionReplyLength}) {
+    for (const int length : {outstanding_->ReplyLength(), kExceptionReplyLength}) {
       const int start = end - trailingBytes_ - length;
       if (start < searchFrom) continue;
-      const std::uint8_t* frame = RxFrame + start;
-      const std::uint16_t crc = Crc16(frame, static_cast<std::size_t>(length - 2));
-      if (crc != (frame[length - 2] | frame[length - 1] << 8)) continue;
-      ReplyVerdict verdict = request.Judge({frame, static_cast<std::size_t>(length)});
-      if (verdict == ReplyVerdict::NotAnswer) continue;
+      const std::optional<ReplyVerdict> verdict = JudgeFrameAt(start, length);
+      if (!verdict) continue;
       // A copy of the request is the acknowledgement only after the echo,
       // or on a line that does not echo.
-      if (searchFrom == 0 && length == requestLength &&
-          std::equal(frame, frame + length, TxFrame) && !CopyIsAcknowledgement(start, n)) {
-        continue;
-      }
-      // Whoever answers the identification must be a unit a switch can be.
-      if (request.unit == 0 && (frame[0] < kFirstUnit || frame[0] > kLastUnit)) {
-        verdict = ReplyVerdict::NotASwitchUnit;
-      }
-      Learn(searchFrom, start, length, n);
-      lastReply_.verdict = verdict;
-      lastReply_.function = frame[1];
-      lastReply_.answerAt = start;
-      lastReply_.unit = frame[0];
-      lastReply_.echoSeen = searchFrom > 0;
-      replyStart_ = start;
+      const bool copy =
+          length == requestLength && std::equal(RxFrame + start, RxFrame + start + length, TxFrame);
+      if (searchFrom == 0 && copy && !CopyIsAcknowledgement(start, n)) continue;
+      Accept(*verdict, searchFrom, start, length, n);
       return;
     }
   }
   // The answer as a standard slave sends it, ending at the CRC.
-  if (trailingBytes_ > 0) {
-    for (const int length : {request.ReplyLength(), kExceptionReplyLength}) {
-      const int start = n - length;
-      if (start < searchFrom) continue;
-      const std::uint8_t* frame = RxFrame + start;
-      const std::uint16_t crc = Crc16(frame, static_cast<std::size_t>(length - 2));
-      if (crc != (frame[length - 2] | frame[length - 1] << 8)) continue;
-      if (request.Judge({frame, static_cast<std::size_t>(length)}) == ReplyVerdict::NotAnswer) {
-        continue;
-      }
-      lastReply_.verdict = ReplyVerdict::NoTrailingByte;
-      lastReply_.echoSeen = searchFrom > 0;
-      return;
-    }
+  if (trailingBytes_ > 0 && EndsInUntrailedAnswer(searchFrom, n)) {
+    lastReply_.verdict = ReplyVerdict::NoTrailingByte;
+    lastReply_.echoSeen = searchFrom > 0;
+    return;
   }
   // A good check on the whole of what arrived, but no answer to the request.
   if (n - searchFrom >= 5) {

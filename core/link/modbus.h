@@ -151,6 +151,13 @@ class ModbusLink {
   // acknowledgement rather than the echo.
   bool CopyIsAcknowledgement(int start, int n) const;
   void Learn(int searchFrom, int start, int length, int n);
+  // The verdict on the `length` bytes at `start` when their check passes
+  // and they answer the outstanding request; none otherwise.
+  std::optional<ReplyVerdict> JudgeFrameAt(int start, int length) const;
+  // Takes the frame at `start` as the answer: fills lastReply_.
+  void Accept(ReplyVerdict verdict, int searchFrom, int start, int length, int n);
+  // Whether the bytes end in the answer without the trailing byte.
+  bool EndsInUntrailedAnswer(int searchFrom, int n) const;
   void Dispatch(const ModbusRequest& request, const std::uint8_t* frame, ReplySink& sink);
 
   CSerialPort& port_;
