@@ -220,19 +220,18 @@ int ModbusLink::AnswerSearchStart(int n) {
   // Only the acknowledgement of a single write is a copy of its request;
   // before anything else the copy is the echo.
   if (echoes == true || outstanding_->function != kFunctionWriteSingle) return at + length;
-  if (n > at + length + trailingBytes_) return at + length;
-  // A line not known yet, and a copy of the write with at most one more
-  // byte: the acknowledgement with its trailing byte, or the echo with the
-  // first byte of the reply (which starts with the unit, as the copy does).
+  // A line not known yet, and a copy of the write: the acknowledgement if
+  // the byte after it is the trailing byte, the echo if it may start the
+  // reply (which begins with the unit, as the copy does).
   if (CopyIsAcknowledgement(at, n)) return 0;
-  return -1;
+  return n > at + length + trailingBytes_ ? at + length : -1;
 }
 
 bool ModbusLink::CopyIsAcknowledgement(int start, int n) const {
   const std::optional<bool> echoes = LineEchoes();
   if (echoes.has_value()) return !*echoes;
   const auto length = static_cast<int>(lastRequestLength_);
-  return trailingBytes_ > 0 && n == start + length + trailingBytes_ &&
+  return trailingBytes_ > 0 && n >= start + length + trailingBytes_ &&
          RxFrame[start + length] != TxFrame[0];
 }
 
