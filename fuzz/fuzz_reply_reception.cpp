@@ -214,8 +214,9 @@ void Receive(Rig& rig) {
     switch (reply.verdict) {
       case ReplyVerdict::Answer:
         FUZZ_CHECK(!rig.link.Outstanding(), "an answered request stayed outstanding");
-        FUZZ_CHECK(got.bytes.size() <= static_cast<std::size_t>(kMaxReplyLength),
-                   "an answer was found in more bytes than a reply can have");
+        FUZZ_CHECK(got.bytes.size() <=
+                       static_cast<std::size_t>(kMaxReplyLength) + rig.link.LastRequest().size(),
+                   "an answer was found in more bytes than a reply and its echo can have");
         if (request.count > kMaxReplyRegisters) {
           FUZZ_CHECK(calls.empty() && code == kReplyTooManyRegisters,
                      "more registers than a reply may carry were decoded");
@@ -234,6 +235,8 @@ void Receive(Rig& rig) {
         break;
       case ReplyVerdict::BadFrame:
       case ReplyVerdict::NotAnswer:
+      case ReplyVerdict::NotASwitchUnit:
+      case ReplyVerdict::NoTrailingByte:
         FUZZ_CHECK(rig.link.Outstanding() == outstanding,
                    "a request lost its record on bytes that did not answer it");
         FUZZ_CHECK(calls.empty(), "a rejected reply handed registers to the decoder");
@@ -243,9 +246,16 @@ void Receive(Rig& rig) {
         break;
     }
     // A whole answer with its trailing byte, alone on the line, is the answer.
+    // Unless it comes from a unit no switch has, or is a copy of the
+    // request whose trailing byte could be the start of a reply behind an echo.
+    const std::span<const std::uint8_t> sent = rig.link.LastRequest();
+    const bool copy = got.bytes.size() == sent.size() + kTrailingBytes &&
+                      std::equal(sent.begin(), sent.end(), got.bytes.begin());
+    const bool switchUnit = request.unit != 0 || (got.bytes[0] >= 1 && got.bytes[0] <= 247);
     const bool lone = answers.size() == 1 && answers[0].start == 0 &&
                       answers[0].length + kTrailingBytes == got.bytes.size() &&
-                      got.bytes.size() <= static_cast<std::size_t>(kMaxReplyLength);
+                      got.bytes.size() <= static_cast<std::size_t>(kMaxReplyLength) && switchUnit &&
+                      !(copy && got.bytes.back() == got.bytes[0]);
     if (lone) FUZZ_CHECK(reply.verdict == ReplyVerdict::Answer, "a lone, whole answer was refused");
   }
 

@@ -130,6 +130,25 @@ bool TakeNumberInto(OptionTarget& target, const std::string& value) {
   return TakeNumber(target, Option, value, target.out.*Field);
 }
 
+bool TakeEcho(OptionTarget& target, const std::string& value) {
+  if (value == "auto") {
+    target.out.echo = EchoMode::Auto;
+  } else if (value == "on") {
+    target.out.echo = EchoMode::On;
+  } else if (value == "off") {
+    target.out.echo = EchoMode::Off;
+  } else {
+    target.error = "--echo takes auto, on or off, not '" + value + "'";
+    return false;
+  }
+  return true;
+}
+
+bool AcceptUntrailed(OptionTarget& target, const std::string& /*value*/) {
+  target.out.trailingByte = false;
+  return true;
+}
+
 bool TakeUnit(OptionTarget& target, const std::string& value) {
   int unit = 0;
   if (!TakeNumber(target, kUnit, value, unit)) return false;
@@ -159,6 +178,8 @@ constexpr OptionInfo kOptions[] = {
     {"--yes",      nullptr, false, SetFlag<&Invocation::yes>,                          {Command::FactoryDefaults, Command::Signal}},
     {"--units",    nullptr, true,  TakeUnits,                                          {Command::Scan}},
     {"--retries",  nullptr, true,  TakeNumberInto<&Invocation::retries, kRetries>},
+    {"--echo",     nullptr, true,  TakeEcho},
+    {"--no-trailing-byte", nullptr, false, AcceptUntrailed},
 };
 // clang-format on
 
@@ -452,6 +473,12 @@ std::string Usage() {
       "                   came (default 2).\n"
       "  --json           Data as JSON, one object per line; errors too, on\n"
       "                   standard error.\n"
+      "  --echo MODE      auto (default): learn from the replies whether the line\n"
+      "                   hands back each request (two-wire RS-485 adapters);\n"
+      "                   on: it always does; off: it never does.\n"
+      "  --no-trailing-byte\n"
+      "                   Accept replies that end at their CRC, as a standard\n"
+      "                   Modbus slave or a re-framing converter sends them.\n"
       "  -h, --help       This text; 'ornactl help COMMAND' for one command.\n"
       "  --version        The version of ornactl.\n"
       "Times are in milliseconds, except signal --seconds.\n"

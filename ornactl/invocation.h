@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "link/modbus.h"
 #include "link/whole_number.h"
 
 namespace orna::ctl {
@@ -36,6 +37,8 @@ struct Invocation {
   int timeoutMs = 250;         // --timeout: reply allowance beyond the line time
   int retries = 2;             // --retries
   bool json = false;           // --json
+  EchoMode echo = EchoMode::Auto;  // --echo auto|on|off: the line hands back each request
+  bool trailingByte = true;    // --no-trailing-byte: accept replies that end at the CRC
   std::string traceFile;       // --trace FILE: every frame, "-" for standard error
   bool help = false;           // --help, alone or after a command, or 'help COMMAND'
   bool version = false;        // --version

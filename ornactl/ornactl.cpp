@@ -33,6 +33,8 @@ std::unique_ptr<SwitchLine> CommandEnv::MakeLine() const {
   options.unit = invocation.unit;
   options.transaction.replyAllowanceMs = invocation.timeoutMs;
   options.transaction.retries = invocation.retries;
+  options.echo = invocation.echo;
+  options.trailingByte = invocation.trailingByte;
   options.observer = trace;
   options.stop = context.stop;
   return std::make_unique<SwitchLine>(context.backend, context.clock, std::move(options));

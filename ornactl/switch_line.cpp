@@ -54,6 +54,16 @@ SwitchLine::SwitchLine(SerialBackend& backend, LineClock& clock, LineOptions opt
     if (ignoreStop_ || stop == nullptr || !stop->Listened() || !stop->Raised()) return false;
     return !writing_ || stop->Count() >= 2;
   };
+  link_.SetEchoMode(options_.echo);
+  link_.SetTrailingByte(options_.trailingByte);
+}
+
+void SwitchLine::WaitForQuiet() {
+  quiet_ = WaitForQuietLine(link_, port_, clock_, QuietLineMs(options_.transaction.baudRate));
+  link_.Note((quiet_.quiet ? "line quiet after " : "line still busy after ") +
+             std::to_string(quiet_.waitedMs) + " ms" +
+             (quiet_.discarded > 0 ? ", " + std::to_string(quiet_.discarded) + " bytes dropped"
+                                   : std::string()));
 }
 
 std::string SwitchLine::Where() const {
@@ -80,7 +90,10 @@ Outcome SwitchLine::Open() {
   portIndex_ = devicePathGiven_ ? 0 : index;
   if (devicePathGiven_) port_.Ports().SetDevicePath(0, options_.port);
   deviceGone_ = port_.Open(portIndex_, kLineFlags8N1, kBaudIndex9600) != 0;
-  if (!deviceGone_) return std::nullopt;
+  if (!deviceGone_) {
+    WaitForQuiet();
+    return std::nullopt;
+  }
   OpenError error = port_.LastOpenError();
   // A path was named as such; calling it COM1 would only confuse.
   if (devicePathGiven_) error.port.clear();
@@ -150,6 +163,21 @@ Outcome SwitchLine::Transact(const std::string& what, const std::function<int()>
                      "could not send " + what + " on " + Where() + ": the device is gone"};
     case TransactionOutcome::NoAnswer: break;
   }
+  if (result.reply.verdict == ReplyVerdict::NotASwitchUnit) {
+    return Failure{kExitDisagrees,
+                   "the device on " + Where() + " answered " + what + " as unit " +
+                       std::to_string(result.reply.unit) +
+                       ", an address no switch has (0 is the broadcast address, 248 and above "
+                       "are reserved): not an ORNA switch"};
+  }
+  if (result.reply.verdict == ReplyVerdict::NoTrailingByte) {
+    return Failure{kExitNoAnswer,
+                   "no usable reply to " + what + " on " + Where() + " (" + unit + ") after " +
+                       tries +
+                       ": a standard Modbus reply without the switch's trailing byte: is this an "
+                       "ORNA switch, or a converter that re-frames? (--no-trailing-byte accepts "
+                       "such replies)"};
+  }
   if (result.reply.verdict == ReplyVerdict::NotAnswer) {
     return Failure{kExitNoAnswer, "replies on " + Where() + " do not answer " + what + " (" + unit +
                                       ") after " + tries + ": another master or unit on the line?"};
@@ -168,18 +196,27 @@ Outcome SwitchLine::Identify() {
   image_.SwitchIdentified = 0;
   image_.ModelCode = 0;
   image_.FirmwareCode = 0;
-  image_.SlaveAddress = static_cast<std::uint8_t>(options_.unit.value_or(0));
-  if (Outcome failed = Transact("the identification read", [this] {
-        return link_.ReadHoldingRegisters(kRegIdentLetters12, kIdentificationCount);
-      })) {
-    return failed;
-  }
-  if (image_.SwitchIdentified != 1) {
-    return Failure{
-        kExitDisagrees,
-        "Could not confirm that the attached device is an ORNA switch (" + Where() + ")"};
-  }
+  if (Outcome failed = ReadIdentification()) return failed;
+  const Failure notASwitch{
+      kExitDisagrees,
+      "Could not confirm that the attached device is an ORNA switch (" + Where() + ")"};
+  if (image_.SwitchIdentified == 1) return std::nullopt;
+  // Perhaps the late reply to an earlier run's read: asked once more.
+  link_.Note("the reply does not identify a switch; asking again on a quiet line");
+  WaitForQuiet();
+  Outcome again = ReadIdentification();
+  if (again && again->exitCode != kExitDisagrees) return notASwitch;
+  if (again) return again;
+  if (image_.SwitchIdentified != 1) return notASwitch;
   return std::nullopt;
+}
+
+Outcome SwitchLine::ReadIdentification() {
+  image_.SwitchIdentified = 0;
+  image_.SlaveAddress = static_cast<std::uint8_t>(options_.unit.value_or(0));
+  return Transact("the identification read", [this] {
+    return link_.ReadHoldingRegisters(kRegIdentLetters12, kIdentificationCount);
+  });
 }
 
 Outcome SwitchLine::RequireKnownModel() const {

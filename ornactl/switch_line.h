@@ -14,6 +14,7 @@
 #include "link/line_clock.h"
 #include "link/modbus.h"
 #include "link/port_map.h"
+#include "link/quiet_line.h"
 #include "link/serial_port.h"
 #include "link/transaction.h"
 #include "ornactl/stop_request.h"
@@ -40,6 +41,8 @@ struct LineOptions {
   FrameObserver* observer = nullptr;  // --trace
   // A stop asked for while a command listens cuts the transaction under way.
   const StopRequest* stop = nullptr;
+  EchoMode echo = EchoMode::Auto;     // --echo
+  bool trailingByte = true;           // off: --no-trailing-byte
 };
 
 // Counts the bytes read through it, so that a reply that never made sense
@@ -76,10 +79,14 @@ class SwitchLine : private ReplySink {
   SwitchLine& operator=(const SwitchLine&) = delete;
 
   // A COM name outside COM1..COM4 is a usage error; a device that will not
-  // open gives its reason.
+  // open gives its reason. Once open, waits for a quiet line (what arrives
+  // meanwhile is dropped, and the trace tells how long it took).
   Outcome Open();
   // Reads the identification registers, at --unit or at unit 0 adopting
-  // the address that answers. Fails unless an ORNA switch answered.
+  // the address that answers. A reply that does not identify a switch is
+  // asked for again once, after a quiet line (it may have been a late
+  // reply to an earlier run's request). Fails unless an ORNA switch
+  // answered from a unit a switch may have (1..247).
   Outcome Identify();
   // Fails for a model code that no ORNA switch reports.
   Outcome RequireKnownModel() const;
@@ -114,6 +121,9 @@ class SwitchLine : private ReplySink {
   // device has gone away.
   bool DeviceGone() const { return deviceGone_; }
 
+  // How long the last Open waited for a quiet line.
+  const QuietLine& LastQuietWait() const { return quiet_; }
+
   const SwitchImage& Image() const { return image_; }
   // Every register read so far, as the switch gave it.
   const settings::RegisterValues& Received() const { return received_; }
@@ -126,6 +136,8 @@ class SwitchLine : private ReplySink {
   // `write`: the request changes the switch.
   Outcome Transact(const std::string& what, const std::function<int()>& send, bool write = false);
   std::string UnitText() const;
+  Outcome ReadIdentification();
+  void WaitForQuiet();
 
   CountingBackend backend_;
   LineClock& clock_;
@@ -141,6 +153,7 @@ class SwitchLine : private ReplySink {
   bool ignoreStop_ = false;
   bool writing_ = false;  // the transaction under way changes the switch
   int writesSent_ = 0;    // write requests that went out
+  QuietLine quiet_;
 };
 
 }  // namespace orna::ctl

@@ -139,7 +139,7 @@ bool CSignalStrengthDlg::StatusReplyArrived() const {
       read->firstRegister != kRegPortStatusFirst) {
     return false;
   }
-  return ctx_.port.BytesWaiting() >= read->ReplyLength() + kTrailingBytes;
+  return ctx_.port.BytesWaiting() >= ctx_.link.ExpectedBytes();
 }
 
 void CSignalStrengthDlg::SendStep() {

@@ -15,7 +15,8 @@ bool CSettingsDialog::SettleEarlierWrite() {
   if (!waiting_ || !sent_) return true;
   // A reply only partly arrived is left on the line: taken now it would be
   // judged incomplete although the switch may have acted on the write.
-  if (ctx_.port.BytesWaiting() >= sent_->ReplyLength() + kTrailingBytes) TakeAcknowledgement();
+  const int whole = ctx_.link.EchoBytes() + sent_->ReplyLength() + ctx_.link.TrailingBytes();
+  if (ctx_.port.BytesWaiting() >= whole) TakeAcknowledgement();
   return ctx_.link.Outstanding() != sent_;
 }
 

@@ -1,5 +1,7 @@
 #include "main_window/command_line.h"
 
+#include "link/whole_number.h"
+
 #include <algorithm>
 #include <cctype>
 #include <iterator>
@@ -128,6 +130,19 @@ bool ParseTrace(const std::vector<std::string>& args, std::size_t& i, CommandLin
                    error);
 }
 
+bool ParseUnit(const std::vector<std::string>& args, std::size_t& i, CommandLine& out,
+               std::string& error) {
+  std::string value;
+  if (!TakeValue(args, i, "--unit", "a unit address from 1 to 247", value, error)) return false;
+  int unit = 0;
+  if (!ParseWholeNumber(value, kFirstUnit, kLastUnit, unit)) {
+    error = "--unit takes a unit address from 1 to 247, not '" + value + "'";
+    return false;
+  }
+  out.unit = unit;
+  return true;
+}
+
 bool ParseSimulate(const std::vector<std::string>& args, std::size_t& i, CommandLine& out,
                    std::string& error) {
   const std::string& arg = args[i];
@@ -158,6 +173,7 @@ constexpr Option kOptions[] = {
     {"--connect", false, SetFlag<&CommandLine::connect>},
     {"--port", true, ParsePort},
     {"--trace", true, ParseTrace},
+    {"--unit", true, ParseUnit},
     {"--simulate", true, ParseSimulate},
 };
 
@@ -233,6 +249,8 @@ Options:
                      pseudo-terminal and map COM1 to it; it stops with the
                      program. orna-switch-sim is taken from beside this program
                      or from an absolute directory of PATH
+  --unit N           identify the switch at unit N (1..247) instead of asking
+                     unit 0: needed when several switches share the line
   --connect          connect at start-up as if Connect had been clicked
   --trace FILE       write every frame sent and received to FILE, one line
                      each (time, direction, bytes, what it was); - for

@@ -16,6 +16,7 @@ struct CommandLine {
   bool connect = false;              // --connect
   std::string configFile;            // a .onc file to open at start-up
   std::string traceFile;             // --trace FILE, "-" for standard error
+  std::optional<int> unit;           // --unit N: identify at unit N, not at unit 0
   bool help = false;
   bool version = false;
 };

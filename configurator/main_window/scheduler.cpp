@@ -149,7 +149,7 @@ void PollScheduler::OnTimer(int timerId) {
 }
 
 bool PollScheduler::SendIdentification() {
-  ctx_.image.SlaveAddress = 0;
+  ctx_.image.SlaveAddress = static_cast<std::uint8_t>(ctx_.identifyUnit);
   ctx_.link.ReadHoldingRegisters(kRegIdentLetters12, kIdentificationCount);
   wnd_.BeginWaitCursor();
   ctx_.sched.PollState = PollIdentify;
@@ -514,6 +514,14 @@ std::string IdentificationFailure(const std::string& device, int replyCode,
     return "Nothing answered on " + device +
            ". Check the cable and the switch's power, that the switch is on this port, and "
            "its Modbus unit address (ornactl scan finds it).";
+  }
+  if (reply.verdict == ReplyVerdict::NotASwitchUnit) {
+    return "The device on " + device + " answered as unit " + std::to_string(reply.unit) +
+           ", an address no switch has: it is not an ORNA switch.";
+  }
+  if (reply.verdict == ReplyVerdict::NoTrailingByte) {
+    return "A standard Modbus reply without the switch's trailing byte came on " + device +
+           ": is this an ORNA switch, or a converter that re-frames?";
   }
   if (reply.verdict != ReplyVerdict::Answer) {
     return "An answer came on " + device + " but it failed the check.";

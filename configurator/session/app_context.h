@@ -42,6 +42,9 @@ struct AppContext {
   std::function<bool()> deviceLost;
 
   bool DeviceLost() const { return port.IsOpen() && deviceLost && deviceLost(); }
+  // The unit the identification asks: 0 for whoever answers (the address
+  // that answers is adopted), or the unit given with --unit.
+  int identifyUnit = 0;
 
   // Hands whatever is waiting on the line to the reply reader. Returns the
   // reader's code, or -1 when nothing was waiting.

@@ -20,6 +20,9 @@ class FrameObserver {
   // `request` is the record the frame left; none for a raw frame.
   virtual void OnSent(std::span<const std::uint8_t> frame,
                       const std::optional<ModbusRequest>& request) = 0;
+  // A frame the port would not take (the device is gone): nothing went out.
+  virtual void OnSendFailed(std::span<const std::uint8_t> /*frame*/,
+                            const std::optional<ModbusRequest>& /*request*/) {}
   // Input that was waiting when a request went out: late or stray.
   virtual void OnDiscarded(std::span<const std::uint8_t> bytes) = 0;
   // What one read took in and what was made of it.

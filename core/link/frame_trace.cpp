@@ -24,7 +24,12 @@ std::string Reading(const ReplySummary& reply) {
   const std::string asked = reply.request ? DescribeRequest(*reply.request) : "";
   switch (reply.verdict) {
     case ReplyVerdict::Answer:
+      if (reply.echoSeen) return "answer to " + asked + ", after the echo of the request";
       return "answer to " + asked + (reply.answerAt > 0 ? ", after late bytes set aside" : "");
+    case ReplyVerdict::NotASwitchUnit:
+      return "answer to " + asked + " from a unit no switch can have (0 or above 247)";
+    case ReplyVerdict::NoTrailingByte:
+      return "a standard Modbus reply to " + asked + " without the switch's trailing byte";
     case ReplyVerdict::Exception: return "refused (exception reply) " + asked;
     case ReplyVerdict::NotAnswer: return "check passed, but not the answer to " + asked;
     case ReplyVerdict::Stray: return "stray: nothing was asked";
@@ -67,6 +72,13 @@ FrameTrace::FrameTrace(LineSink sink, Clock clock)
 void FrameTrace::OnSent(std::span<const std::uint8_t> frame,
                         const std::optional<ModbusRequest>& request) {
   Line("tx", frame, request ? DescribeRequest(*request) : "raw frame");
+}
+
+void FrameTrace::OnSendFailed(std::span<const std::uint8_t> frame,
+                              const std::optional<ModbusRequest>& request) {
+  Line("tx!", frame,
+       "NOT SENT, the port would not take it: " +
+           (request ? DescribeRequest(*request) : std::string("raw frame")));
 }
 
 void FrameTrace::OnDiscarded(std::span<const std::uint8_t> bytes) {

@@ -28,6 +28,8 @@ class FrameTrace final : public FrameObserver {
 
   void OnSent(std::span<const std::uint8_t> frame,
               const std::optional<ModbusRequest>& request) override;
+  void OnSendFailed(std::span<const std::uint8_t> frame,
+                    const std::optional<ModbusRequest>& request) override;
   void OnDiscarded(std::span<const std::uint8_t> bytes) override;
   void OnReceived(std::span<const std::uint8_t> bytes, const ReplySummary& reply) override;
   void OnNote(std::string_view note) override;

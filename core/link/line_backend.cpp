@@ -43,4 +43,6 @@ int LineBackend::ExtraReplyWaitMs() const { return current_ ? current_->ExtraRep
 
 std::string LineBackend::LossReason() const { return current_ ? current_->LossReason() : ""; }
 
+bool LineBackend::DeviceLost() const { return current_ && current_->DeviceLost(); }
+
 }  // namespace orna

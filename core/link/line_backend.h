@@ -31,6 +31,7 @@ class LineBackend final : public SerialBackend {
   void Close() override;
   int ExtraReplyWaitMs() const override;
   std::string LossReason() const override;
+  bool DeviceLost() const override;
 
  private:
   std::unique_ptr<SerialBackend> current_;

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "link/crc16.h"
+#include "link/whole_number.h"
 
 namespace orna {
 namespace {
@@ -48,26 +49,32 @@ int ModbusLink::Send(const ModbusRequest& request, std::span<const std::uint16_t
                      std::string_view format) {
   const int result = Transmit(values, format);
   outstanding_ = request;
-  if (observer_) observer_->OnSent(LastRequest(), outstanding_);
+  if (observer_ && result == 0) observer_->OnSent(LastRequest(), outstanding_);
+  if (observer_ && result != 0) observer_->OnSendFailed(LastRequest(), outstanding_);
   return result;
 }
 
-void ModbusLink::DiscardInput() {
+int ModbusLink::DiscardInput() {
   // One pass over what is waiting now: a device that floods the line
   // cannot keep the program here.
   std::vector<std::uint8_t> discarded;
+  int count = 0;
   for (int waiting = port_.BytesWaiting(); waiting > 0; --waiting) {
     const int byte = port_.ReadByte();
-    if (byte >= 0 && observer_ && discarded.size() < kFrameBufferSize) {
+    if (byte < 0) break;
+    ++count;
+    if (observer_ && discarded.size() < kFrameBufferSize) {
       discarded.push_back(static_cast<std::uint8_t>(byte));
     }
   }
   if (observer_ && !discarded.empty()) observer_->OnDiscarded(discarded);
+  return count;
 }
 
 int ModbusLink::BuildRequest(std::span<const std::uint16_t> values, std::string_view format) {
   const int result = Transmit(values, format);
-  if (observer_) observer_->OnSent(LastRequest(), std::nullopt);
+  if (observer_ && result == 0) observer_->OnSent(LastRequest(), std::nullopt);
+  if (observer_ && result != 0) observer_->OnSendFailed(LastRequest(), std::nullopt);
   return result;
 }
 
@@ -141,14 +148,15 @@ bool ModbusLink::CollectReply() {
   // Complete once the bytes hold the answer (or the refusal), not once there
   // are as many as it needs: line noise or the rest of a late reply may
   // have come first, and the answer after them is still worth the wait.
-  if (collected_ < kExceptionReplyLength + kTrailingBytes) return false;
+  if (collected_ < kExceptionReplyLength + trailingBytes_) return false;
   // Judged afresh, and the last reply's summary left as it was: a verdict
   // kept from the previous transaction must not pass for this one's.
   ReplySummary kept = lastReply_;
   lastReply_ = ReplySummary{};
   Judge(collected_);
-  const bool answered =
-      lastReply_.verdict == ReplyVerdict::Answer || lastReply_.verdict == ReplyVerdict::Exception;
+  const bool answered = lastReply_.verdict == ReplyVerdict::Answer ||
+                        lastReply_.verdict == ReplyVerdict::Exception ||
+                        lastReply_.verdict == ReplyVerdict::NotASwitchUnit;
   lastReply_ = kept;
   return answered;
 }
@@ -177,37 +185,138 @@ int ModbusLink::Finish(int n, ReplySink& sink) {
   return lastReply_.code = kReplyHandled;
 }
 
+std::optional<bool> ModbusLink::LineEchoes() const {
+  switch (echoMode_) {
+    case EchoMode::On: return true;
+    case EchoMode::Off: return false;
+    case EchoMode::Auto: break;
+  }
+  return lineEchoes_;
+}
+
+int ModbusLink::EchoBytes() const {
+  return LineEchoes().value_or(true) ? static_cast<int>(lastRequestLength_) : 0;
+}
+
+int ModbusLink::ExpectedBytes() const {
+  if (!outstanding_) return 0;
+  return EchoBytes() + outstanding_->ReplyLength() + trailingBytes_;
+}
+
+int ModbusLink::FindRequestCopy(int n) const {
+  const auto length = static_cast<int>(lastRequestLength_);
+  if (length == 0) return -1;
+  for (int at = 0; at + length <= n; ++at) {
+    if (std::equal(TxFrame, TxFrame + length, RxFrame + at)) return at;
+  }
+  return -1;
+}
+
+int ModbusLink::AnswerSearchStart(int n) {
+  const std::optional<bool> echoes = LineEchoes();
+  const int at = echoes == false ? -1 : FindRequestCopy(n);
+  if (at < 0) return 0;
+  const auto length = static_cast<int>(lastRequestLength_);
+  // Only the acknowledgement of a single write is a copy of its request;
+  // before anything else the copy is the echo.
+  if (echoes == true || outstanding_->function != kFunctionWriteSingle) return at + length;
+  // A line not known yet, and a copy of the write: the acknowledgement if
+  // the byte after it is the trailing byte, the echo if it may start the
+  // reply (which begins with the unit, as the copy does).
+  if (CopyIsAcknowledgement(at, n)) return 0;
+  return n > at + length + trailingBytes_ ? at + length : -1;
+}
+
+bool ModbusLink::CopyIsAcknowledgement(int start, int n) const {
+  const std::optional<bool> echoes = LineEchoes();
+  if (echoes.has_value()) return !*echoes;
+  const auto length = static_cast<int>(lastRequestLength_);
+  return trailingBytes_ > 0 && n >= start + length + trailingBytes_ &&
+         RxFrame[start + length] != TxFrame[0];
+}
+
+void ModbusLink::Learn(int searchFrom, int start, int length, int n) {
+  if (echoMode_ != EchoMode::Auto || lineEchoes_.has_value()) return;
+  if (searchFrom > 0) {
+    lineEchoes_ = true;
+  } else if (start == 0 && length + trailingBytes_ == n) {
+    lineEchoes_ = false;  // the reply alone, nothing before it
+  }
+}
+
+std::optional<ReplyVerdict> ModbusLink::JudgeFrameAt(int start, int length) const {
+  const std::uint8_t* frame = RxFrame + start;
+  const std::uint16_t crc = Crc16(frame, static_cast<std::size_t>(length - 2));
+  if (crc != (frame[length - 2] | frame[length - 1] << 8)) return std::nullopt;
+  const ReplyVerdict verdict = outstanding_->Judge({frame, static_cast<std::size_t>(length)});
+  if (verdict == ReplyVerdict::NotAnswer) return std::nullopt;
+  return verdict;
+}
+
+void ModbusLink::Accept(ReplyVerdict verdict, int searchFrom, int start, int length, int n) {
+  const std::uint8_t* frame = RxFrame + start;
+  // Whoever answers the identification must be a unit a switch can be.
+  if (outstanding_->unit == 0 && (frame[0] < kFirstUnit || frame[0] > kLastUnit)) {
+    verdict = ReplyVerdict::NotASwitchUnit;
+  }
+  Learn(searchFrom, start, length, n);
+  lastReply_.verdict = verdict;
+  lastReply_.function = frame[1];
+  lastReply_.answerAt = start;
+  lastReply_.unit = frame[0];
+  lastReply_.echoSeen = searchFrom > 0;
+  replyStart_ = start;
+}
+
+bool ModbusLink::EndsInUntrailedAnswer(int searchFrom, int n) const {
+  for (const int length : {outstanding_->ReplyLength(), kExceptionReplyLength}) {
+    const int start = n - length;
+    if (start >= searchFrom && JudgeFrameAt(start, length)) return true;
+  }
+  return false;
+}
+
 void ModbusLink::Judge(int n) {
   lastReply_.request = outstanding_;
   if (!outstanding_) {
     lastReply_.verdict = n > 0 ? ReplyVerdict::Stray : ReplyVerdict::BadFrame;
     return;
   }
-  if (n > kMaxReplyLength) return;
+  const int searchFrom = AnswerSearchStart(n);
+  if (searchFrom < 0 || n - searchFrom > kMaxReplyLength) return;
   // The reply's length is known from the request. Bytes around it can only
   // be the rest of a late reply to an earlier request, or noise: the frame
   // that answers the request is looked for from the end, the latest first.
-  const ModbusRequest& request = *outstanding_;
-  for (int end = n; end >= kExceptionReplyLength + kTrailingBytes; --end) {
-    for (const int length : {request.ReplyLength(), kExceptionReplyLength}) {
-      const int start = end - kTrailingBytes - length;
-      if (start < 0) continue;
-      const std::uint8_t* frame = RxFrame + start;
-      const std::uint16_t crc = Crc16(frame, static_cast<std::size_t>(length - 2));
-      if (crc != (frame[length - 2] | frame[length - 1] << 8)) continue;
-      const ReplyVerdict verdict = request.Judge({frame, static_cast<std::size_t>(length)});
-      if (verdict == ReplyVerdict::NotAnswer) continue;
-      lastReply_.verdict = verdict;
-      lastReply_.function = frame[1];
-      lastReply_.answerAt = start;
-      replyStart_ = start;
+  const auto requestLength = static_cast<int>(lastRequestLength_);
+  for (int end = n; end >= searchFrom + kExceptionReplyLength + trailingBytes_; --end) {
+    for (const int length : {outstanding_->ReplyLength(), kExceptionReplyLength}) {
+      const int start = end - trailingBytes_ - length;
+      if (start < searchFrom) continue;
+      const std::optional<ReplyVerdict> verdict = JudgeFrameAt(start, length);
+      if (!verdict) continue;
+      // A copy of the request is the acknowledgement only after the echo,
+      // or on a line that does not echo.
+      const bool copy =
+          length == requestLength && std::equal(RxFrame + start, RxFrame + start + length, TxFrame);
+      if (searchFrom == 0 && copy && !CopyIsAcknowledgement(start, n)) continue;
+      Accept(*verdict, searchFrom, start, length, n);
       return;
     }
   }
+  // The answer as a standard slave sends it, ending at the CRC.
+  if (trailingBytes_ > 0 && EndsInUntrailedAnswer(searchFrom, n)) {
+    lastReply_.verdict = ReplyVerdict::NoTrailingByte;
+    lastReply_.echoSeen = searchFrom > 0;
+    return;
+  }
   // A good check on the whole of what arrived, but no answer to the request.
-  if (n >= 5) {
-    const std::uint16_t crc = Crc16(RxFrame, static_cast<std::size_t>(n - 3));
-    if (crc == (RxFrame[n - 3] | RxFrame[n - 2] << 8)) lastReply_.verdict = ReplyVerdict::NotAnswer;
+  if (n - searchFrom >= 5) {
+    const std::uint8_t* frame = RxFrame + searchFrom;
+    const int length = n - searchFrom - trailingBytes_;
+    const std::uint16_t crc = Crc16(frame, static_cast<std::size_t>(length - 2));
+    if (crc == (frame[length - 2] | frame[length - 1] << 8)) {
+      lastReply_.verdict = ReplyVerdict::NotAnswer;
+    }
   }
 }
 

@@ -38,6 +38,11 @@ class ReplySink {
   virtual void OnWriteAcknowledged(int reg, std::uint16_t value) = 0;
 };
 
+// Whether the line hands back each request before its reply, as two-wire
+// RS-485 adapters do. Auto learns it from the replies: bytes identical to
+// the request just sent, arriving first, are the echo.
+enum class EchoMode { Auto, On, Off };
+
 // What the last ReceiveReply saw, for callers that want to know whether a
 // write was acknowledged. Function 0 when the frame was rejected.
 struct ReplySummary {
@@ -51,6 +56,9 @@ struct ReplySummary {
   // Where in the bytes read the answer began: bytes before it were the
   // rest of a late reply, or noise.
   int answerAt = 0;
+  int unit = 0;  // the unit the answer came from
+  // The bytes began with the echo of the request, which was set aside.
+  bool echoSeen = false;
 };
 
 class ModbusLink {
@@ -89,6 +97,29 @@ class ModbusLink {
     if (observer_) observer_->OnNote(note);
   }
 
+  // Reads and drops what is waiting now (shown to the observer as late or
+  // stray); the number of bytes dropped.
+  int DiscardInput();
+
+  // How the line echoes; setting it forgets what was learned.
+  void SetEchoMode(EchoMode mode) {
+    echoMode_ = mode;
+    lineEchoes_.reset();
+  }
+  // Whether the line echoes, as set or as learned so far; none while unknown.
+  std::optional<bool> LineEchoes() const;
+  // Off: replies end at their CRC, as a standard Modbus slave's do.
+  void SetTrailingByte(bool on) { trailingBytes_ = on ? kTrailingBytes : 0; }
+  int TrailingBytes() const { return trailingBytes_; }
+  // Bytes of the last request's echo to wait for: all of them when the
+  // line echoes or may (not learned yet), none when it does not.
+  int EchoBytes() const;
+  // Bytes the outstanding request brings back in all: its echo when the
+  // line may echo, the reply and its trailing byte. 0 when none is out.
+  int ExpectedBytes() const;
+  // Bytes taken in by CollectReply since the request was sent.
+  int Collected() const { return collected_; }
+
   // The request sent last and not yet answered.
   const std::optional<ModbusRequest>& Outstanding() const { return outstanding_; }
 
@@ -105,11 +136,28 @@ class ModbusLink {
            std::string_view format);
   // Discards waiting input, builds and writes the frame; no record, no trace.
   int Transmit(std::span<const std::uint16_t> values, std::string_view format);
-  void DiscardInput();
   // Judges the n bytes received and dispatches the reply they hold.
   int Finish(int n, ReplySink& sink);
   // Finds the reply in the n bytes received; fills lastReply_.
   void Judge(int n);
+  // Where in the n bytes the search for the answer starts: after the echo
+  // when there is one (noise may come before it); -1 when the bytes cannot
+  // be judged yet (a copy of the request that may be either the echo with
+  // the first byte of the reply, or the acknowledgement).
+  int AnswerSearchStart(int n);
+  // Where the first copy of the last request begins in the n bytes; -1.
+  int FindRequestCopy(int n) const;
+  // Whether a frame equal to the request, at `start`, is the switch's
+  // acknowledgement rather than the echo.
+  bool CopyIsAcknowledgement(int start, int n) const;
+  void Learn(int searchFrom, int start, int length, int n);
+  // The verdict on the `length` bytes at `start` when their check passes
+  // and they answer the outstanding request; none otherwise.
+  std::optional<ReplyVerdict> JudgeFrameAt(int start, int length) const;
+  // Takes the frame at `start` as the answer: fills lastReply_.
+  void Accept(ReplyVerdict verdict, int searchFrom, int start, int length, int n);
+  // Whether the bytes end in the answer without the trailing byte.
+  bool EndsInUntrailedAnswer(int searchFrom, int n) const;
   void Dispatch(const ModbusRequest& request, const std::uint8_t* frame, ReplySink& sink);
 
   CSerialPort& port_;
@@ -120,6 +168,9 @@ class ModbusLink {
   FrameObserver* observer_ = nullptr;
   int replyStart_ = 0;  // where in RxFrame the last answer began
   int collected_ = 0;   // bytes CollectReply has put in RxFrame
+  int trailingBytes_ = kTrailingBytes;
+  EchoMode echoMode_ = EchoMode::Auto;
+  std::optional<bool> lineEchoes_;  // learned in Auto
 };
 
 // B takes one byte, W two (high first); other letters fill an output value

@@ -22,6 +22,12 @@ enum class ReplyVerdict {
   BadFrame,   // too short, or the check failed
   NotAnswer,  // a good frame that does not answer the request
   Stray,      // bytes with no request outstanding
+  // The answer came from unit 0 or a unit above 247: a switch never has
+  // such an address, so the device is not one (and nothing is adopted).
+  NotASwitchUnit,
+  // The answer ends at its CRC, without the byte the switch always sends
+  // after it: a standard Modbus slave, or a converter that re-frames.
+  NoTrailingByte,
 };
 
 struct ModbusRequest {

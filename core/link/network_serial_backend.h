@@ -43,7 +43,7 @@ class NetworkSerialBackend final : public SerialBackend {
   int ExtraReplyWaitMs() const override;
   std::string LossReason() const override { return lossReason_; }
 
-  bool DeviceLost() const { return !lossReason_.empty(); }
+  bool DeviceLost() const override { return !lossReason_.empty(); }
   // The round trip to the server as TCP measured it, or the connect time.
   int RoundTripMs() const;
 

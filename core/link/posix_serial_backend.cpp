@@ -68,6 +68,8 @@ bool PosixSerialBackend::Open(const std::string& device, OpenError& error) {
     return false;
   }
   fd_ = std::move(fd);
+  blockAt_ = blockEnd_ = 0;
+  readCalls_ = 0;
   lost_ = false;
   lossReported_ = false;
   return true;
@@ -82,6 +84,7 @@ bool PosixSerialBackend::Apply(const SerialLineSettings& settings) {
 
 int PosixSerialBackend::BytesWaiting() {
   if (!Usable()) return 0;
+  const auto buffered = static_cast<int>(Buffered());
   pollfd state{fd_.Get(), 0, 0};
   if (::poll(&state, 1, 0) > 0 && (state.revents & (POLLERR | POLLHUP | POLLNVAL)) != 0) {
     MarkLost();
@@ -92,11 +95,12 @@ int PosixSerialBackend::BytesWaiting() {
     MarkLost();
     return 0;
   }
-  return count;
+  return buffered + count;
 }
 
 bool PosixSerialBackend::WaitForInput(int timeoutMs) {
   if (!Usable()) return false;
+  if (Buffered() > 0) return true;
   pollfd state{fd_.Get(), POLLIN, 0};
   const int ready = ::poll(&state, 1, timeoutMs < 0 ? 0 : timeoutMs);
   if (ready <= 0) return false;  // time up, or a signal: the caller looks at its clock
@@ -109,13 +113,22 @@ bool PosixSerialBackend::WaitForInput(int timeoutMs) {
 
 int PosixSerialBackend::ReadByte() {
   if (!Usable()) return -1;
-  std::uint8_t byte = 0;
+  if (Buffered() == 0 && !Refill()) return -1;
+  return block_[blockAt_++];
+}
+
+bool PosixSerialBackend::Refill() {
+  blockAt_ = blockEnd_ = 0;
   for (;;) {
-    const ssize_t n = ::read(fd_.Get(), &byte, 1);
-    if (n == 1) return byte;
+    ++readCalls_;
+    const ssize_t n = ::read(fd_.Get(), block_.data(), block_.size());
+    if (n > 0) {
+      blockEnd_ = static_cast<std::size_t>(n);
+      return true;
+    }
     if (n < 0 && errno == EINTR) continue;
     if (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK) MarkLost();
-    return -1;
+    return false;
   }
 }
 
@@ -158,6 +171,7 @@ bool PosixSerialBackend::Write(const std::uint8_t* data, std::size_t length) {
 }
 
 void PosixSerialBackend::Close() {
+  blockAt_ = blockEnd_ = 0;
   if (!fd_.Valid()) return;
   ::ioctl(fd_.Get(), TIOCNXCL);
   ::flock(fd_.Get(), LOCK_UN);

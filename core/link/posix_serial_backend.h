@@ -2,6 +2,7 @@
 // A real serial device through termios: a built-in port, a USB adapter or
 // a pseudo-terminal.
 
+#include <array>
 #include <chrono>
 
 #include "link/serial_backend.h"
@@ -26,9 +27,11 @@ class PosixSerialBackend : public SerialBackend {
 
   // True once the open device has gone away (adapter pulled out, other end
   // of a pseudo-terminal closed); cleared by the next Open.
-  bool DeviceLost() const { return lost_; }
+  bool DeviceLost() const override { return lost_; }
   // True exactly once per loss, so the caller tells the user only once.
   bool TakeLossReport();
+  // read() calls made on the device since it was opened.
+  long long ReadCalls() const { return readCalls_; }
 
  private:
   void MarkLost() { lost_ = true; }
@@ -36,8 +39,16 @@ class PosixSerialBackend : public SerialBackend {
   // the device has gone away.
   bool WaitForRoom(std::chrono::steady_clock::time_point deadline);
   bool Usable() const { return fd_.Valid() && !lost_; }
+  // Refills the input block from the device; false when nothing came.
+  bool Refill();
+  std::size_t Buffered() const { return blockEnd_ - blockAt_; }
 
   UniqueFd fd_;
+  // The port is read in blocks; ReadByte hands them out a byte at a time.
+  std::array<std::uint8_t, 256> block_{};
+  std::size_t blockAt_ = 0;
+  std::size_t blockEnd_ = 0;
+  long long readCalls_ = 0;
   bool lost_ = false;
   bool lossReported_ = false;
 };

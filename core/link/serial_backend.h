@@ -67,6 +67,9 @@ class SerialBackend {
   // Why the open line was lost, naming the place ("... reset by HOST:PORT");
   // empty while it works, and for a local device.
   virtual std::string LossReason() const { return {}; }
+  // Whether the open device went away (an adapter pulled out, a network
+  // line dropped), as opposed to a silent switch.
+  virtual bool DeviceLost() const { return false; }
 };
 
 }  // namespace orna

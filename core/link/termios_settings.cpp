@@ -49,8 +49,16 @@ bool ToTermios(const SerialLineSettings& settings, termios& tio) {
   }
   termios raw = tio;
   ::cfmakeraw(&raw);
+  // Whole, not as found: no software flow control (an XOFF from the port
+  // would be a byte on the line, and 0x13 in a reply would stop output), no
+  // parity check or stripping of the eighth bit (the CRC judges the bytes).
+  raw.c_iflag &= ~static_cast<tcflag_t>(IXON | IXOFF | IXANY | INPCK | ISTRIP | PARMRK | IGNPAR |
+                                        BRKINT | ICRNL | INLCR | IGNCR);
   raw.c_cflag &= ~(CSIZE | PARENB | PARODD | CSTOPB | CRTSCTS);
   raw.c_cflag |= size | parity | CLOCAL | CREAD;
+  // Closing the port leaves DTR and RTS as they are: converters powered
+  // from those lines would otherwise restart, and send noise, at every run.
+  raw.c_cflag &= ~static_cast<tcflag_t>(HUPCL);
   if (settings.stopBits == 2) raw.c_cflag |= CSTOPB;
   // Reads return at once with whatever is there; the poll loop decides.
   raw.c_cc[VMIN] = 0;

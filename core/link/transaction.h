@@ -18,6 +18,10 @@ struct TransactionOptions {
   // is awaited: once it says true the transaction ends there, a reply still
   // owed abandoned. None: nothing cuts a transaction short.
   std::function<bool()> stopRequested;
+  // The longest pause between two bytes of a reply under way (a slow
+  // converter): while the reply is short of its length, each byte that
+  // comes gives the rest this much more time, as libmodbus's byte timeout.
+  int byteGapMs = 50;
 };
 
 // How long a wait for a reply goes without asking `stopRequested`.
@@ -44,7 +48,11 @@ int InterFrameSilenceMs(int baudRate);
 
 // Sends with `send` (one of the link's request operations), then waits for
 // the whole reply, up to the request's and reply's time on the line plus
-// the allowance; retries when the reply is missing or is not the answer.
+// the allowance (more while a slow reply keeps coming); retries when the
+// reply is missing or is not the answer. A reply from a unit no switch can
+// have is final. When an answer comes only after a retry went out, the
+// retry's own answer is waited out before returning, so the next request
+// never goes out while one is still due.
 TransactionResult Transact(ModbusLink& link, CSerialPort& port, LineClock& clock,
                            const std::function<int()>& send, ReplySink& sink,
                            const TransactionOptions& options);

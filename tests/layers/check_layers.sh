@@ -67,6 +67,9 @@ simulator|image/switch_image.h|no
 simulator|ui/window.h|no
 child_programs|tests/support/child_programs/child_programs.h|yes
 child_programs|link/modbus.h|no
+modbus_slave|tests/support/modbus_slave/libmodbus_slave.h|yes
+modbus_slave|link/crc16.h|no
+modbus_slave|simulator/register_map.h|no
 ornactl|tests/support/child_programs/child_programs.h|no
 ornactl|simulator/rtu_slave.h|no
 exporter_lib|orna_exporter/exporter_service.h|yes

@@ -103,6 +103,8 @@ TEST_F(PosixSerialBackendTest, FramesTravelBothWays) {
   }
   EXPECT_EQ(received, frame);
   EXPECT_EQ(port_.BytesWaiting(), 0);
+  // Read in blocks, not one read() per byte.
+  EXPECT_LT(backend_.ReadCalls(), 10);
 }
 
 struct TermiosCase {
@@ -127,9 +129,9 @@ TEST(ToTermiosTest, BuildsARawLineWithTheSettings) {
     termios tio{};
     // Start from a cooked line with the opposite flags, so stale bits show.
     tio.c_lflag = ICANON | ECHO | ISIG;
-    tio.c_iflag = ICRNL | IXON;
+    tio.c_iflag = ICRNL | IXON | IXOFF | IXANY | INPCK | ISTRIP;
     tio.c_oflag = OPOST;
-    tio.c_cflag = CS5 | PARENB | PARODD | CSTOPB | CRTSCTS;
+    tio.c_cflag = CS5 | PARENB | PARODD | CSTOPB | CRTSCTS | HUPCL;
     tio.c_cc[VMIN] = 1;
     ASSERT_TRUE(ToTermios(c.settings, tio)) << c.settings.baudRate;
     EXPECT_EQ(::cfgetospeed(&tio), c.speed);
@@ -137,9 +139,9 @@ TEST(ToTermiosTest, BuildsARawLineWithTheSettings) {
     EXPECT_EQ(tio.c_cflag & CSIZE, c.size);
     EXPECT_EQ(tio.c_cflag & (PARENB | PARODD), c.parity);
     EXPECT_EQ((tio.c_cflag & CSTOPB) != 0, c.twoStop);
-    EXPECT_EQ(tio.c_cflag & (CLOCAL | CREAD | CRTSCTS), tcflag_t{CLOCAL | CREAD});
+    EXPECT_EQ(tio.c_cflag & (CLOCAL | CREAD | CRTSCTS | HUPCL), tcflag_t{CLOCAL | CREAD});
     EXPECT_EQ(tio.c_lflag & (ICANON | ECHO | ISIG), 0u);
-    EXPECT_EQ(tio.c_iflag & (ICRNL | IXON), 0u);
+    EXPECT_EQ(tio.c_iflag & (ICRNL | IXON | IXOFF | IXANY | INPCK | ISTRIP), 0u);
     EXPECT_EQ(tio.c_oflag & OPOST, 0u);
     EXPECT_EQ(tio.c_cc[VMIN], 0);
     EXPECT_EQ(tio.c_cc[VTIME], 0);
@@ -170,6 +172,7 @@ TEST_F(PosixSerialBackendTest, ApplyReachesTheDevice) {
     EXPECT_EQ(::cfgetospeed(&tio), c.speed);
     EXPECT_EQ((tio.c_cflag & CSTOPB) != 0, c.twoStop);
     EXPECT_EQ(tio.c_lflag & (ICANON | ECHO | ISIG), 0u);
+    EXPECT_EQ(tio.c_iflag & (IXON | IXOFF | IXANY | INPCK | ISTRIP), 0u);
     EXPECT_EQ(tio.c_cc[VMIN], 0);
   }
   EXPECT_FALSE(backend_.Apply({57601, 'n', 8, 1}));

@@ -3,6 +3,7 @@
 // identification.
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -106,7 +107,11 @@ TEST_F(ReceiveReplyTest, OnlyTheAnswerToTheRequestIsUsed) {
       {"four bytes", Ask::ReadStatus16, {0x01, 0x03, 0x02, 0x00}, kReplyBadFrame,
        ReplyVerdict::BadFrame},
       {"plain Modbus reply without the trailing byte", Ask::ReadTrunk,
-       WithCrc({0x01, 0x03, 0x04, 0, 1, 0, 2}), kReplyBadFrame, ReplyVerdict::BadFrame},
+       WithCrc({0x01, 0x03, 0x04, 0, 1, 0, 2}), kReplyBadFrame, ReplyVerdict::NoTrailingByte},
+      {"the right length with another function code", Ask::ReadTrunk,
+       SwitchReply({0x01, 0x04, 0x04, 0, 1, 0, 2}), kReplyBadFrame, ReplyVerdict::NotAnswer},
+      {"a write echo where a write of the same length has another function", Ask::WriteSave,
+       Echo(1, 0x05, 154, 1), kReplyBadFrame, ReplyVerdict::NotAnswer},
       {"CRC damaged", Ask::ReadTrunk, [] { Bytes r = ReadReply(1, {7, 8}); r[3] ^= 0x40; return r; }(),
        kReplyBadFrame, ReplyVerdict::BadFrame},
       {"late reply of the trunk read while the status read is out", Ask::ReadStatus16,
@@ -252,6 +257,84 @@ TEST_F(ReceiveReplyTest, IdentificationAdoptsTheReplyingUnitOnlyWhenMatched) {
     Receive(c.reply);
     EXPECT_EQ(fields.SwitchIdentified, c.identified);
     EXPECT_EQ(fields.SlaveAddress, c.address);
+  }
+}
+
+TEST_F(ReceiveReplyTest, OnlyAUnitASwitchMayHaveIsAdopted) {
+  const struct {
+    std::uint8_t unit;
+    ReplyVerdict verdict;
+  } cases[] = {{0, ReplyVerdict::NotASwitchUnit},
+               {1, ReplyVerdict::Answer},
+               {247, ReplyVerdict::Answer},
+               {248, ReplyVerdict::NotASwitchUnit},
+               {255, ReplyVerdict::NotASwitchUnit}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(static_cast<int>(c.unit));
+    fields.SlaveAddress = 0;
+    fields.SwitchIdentified = 0;
+    sink.decoded.clear();
+    link.ReadHoldingRegisters(1131, 4);
+    Receive(ReadReply(c.unit, {0x4F52, 0x4E41, 15, 19}));
+    EXPECT_EQ(link.LastReply().verdict, c.verdict);
+    const bool adopted = c.verdict == ReplyVerdict::Answer;
+    EXPECT_EQ(fields.SlaveAddress, adopted ? c.unit : 0);
+    EXPECT_EQ(sink.decoded.empty(), !adopted);
+  }
+}
+
+// Two-wire RS-485 adapters hand back the request before the reply. The
+// window program reads what is waiting at its tick, which may be the echo
+// and only part of the reply.
+TEST_F(ReceiveReplyTest, TheEchoOfTheRequestIsNeverItsAcknowledgement) {
+  const Bytes save = WithCrc({1, 6, 0, 153, 0, 1});  // write 154 := 1
+  const Bytes ack = Echo(1, 6, 154, 1);
+  const Bytes refusal = SwitchReply({1, 0x86, 0x04});
+  Bytes damaged = ack;
+  damaged[5] ^= 0x01;
+  const Bytes oneByte = {1};
+  struct Case {
+    const char* name;
+    EchoMode mode;
+    bool learnEchoFirst;  // a read answered behind its echo came before
+    Bytes bytes;
+    ReplyVerdict verdict;
+    std::optional<bool> learned;  // what the link believes of the line after
+  };
+  // clang-format off
+  const Case cases[] = {
+      {"acknowledgement alone, line not known",  EchoMode::Auto, false, ack, ReplyVerdict::Answer, false},
+      {"echo, acknowledgement",                  EchoMode::Auto, false, Join(save, ack), ReplyVerdict::Answer, true},
+      {"echo, refusal",                          EchoMode::Auto, false, Join(save, refusal), ReplyVerdict::Exception, true},
+      {"echo and a byte of the refusal",         EchoMode::Auto, false, Join(save, oneByte), ReplyVerdict::BadFrame, std::nullopt},
+      {"echo, damaged acknowledgement",          EchoMode::Auto, false, Join(save, damaged), ReplyVerdict::BadFrame, std::nullopt},
+      {"echo alone",                             EchoMode::Auto, false, save, ReplyVerdict::BadFrame, std::nullopt},
+      {"echo alone, line known to echo",         EchoMode::Auto, true,  ack, ReplyVerdict::BadFrame, true},
+      {"echo and a byte, line known to echo",    EchoMode::Auto, true,  Join(save, oneByte), ReplyVerdict::BadFrame, true},
+      {"echo, acknowledgement, known to echo",   EchoMode::Auto, true,  Join(save, ack), ReplyVerdict::Answer, true},
+      {"noise, acknowledgement, line not known", EchoMode::Auto, false, Join({0x55}, ack), ReplyVerdict::Answer, std::nullopt},
+      {"noise, echo, byte of the refusal",       EchoMode::Auto, false, Join(Join({0x55}, save), oneByte), ReplyVerdict::BadFrame, std::nullopt},
+      {"noise, echo, acknowledgement, known",    EchoMode::Auto, true,  Join(Join({0x55}, save), ack), ReplyVerdict::Answer, true},
+      {"said to echo: a copy alone is the echo", EchoMode::On,   false, ack, ReplyVerdict::BadFrame, true},
+      {"said to echo: echo, acknowledgement",    EchoMode::On,   false, Join(save, ack), ReplyVerdict::Answer, true},
+      {"said not to echo: acknowledgement",      EchoMode::Off,  false, ack, ReplyVerdict::Answer, false},
+  };
+  // clang-format on
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    link.SetEchoMode(c.mode);
+    if (c.learnEchoFirst) {
+      link.ReadHoldingRegisters(1129, 2);
+      Receive(Join(WithCrc({1, 3, 0x04, 0x68, 0, 2}), ReadReply(1, {3, 1})));
+      ASSERT_EQ(link.LastReply().verdict, ReplyVerdict::Answer);
+    }
+    sink.acknowledged.clear();
+    Send(Ask::WriteSave);
+    ASSERT_EQ(Bytes(link.LastRequest().begin(), link.LastRequest().end()), save);
+    Receive(c.bytes);
+    EXPECT_EQ(link.LastReply().verdict, c.verdict);
+    EXPECT_EQ(sink.acknowledged.size(), c.verdict == ReplyVerdict::Answer ? 1U : 0U);
+    EXPECT_EQ(link.LineEchoes(), c.learned);
   }
 }
 

@@ -8,6 +8,7 @@
 #include <functional>
 #include <map>
 
+#include "link/quiet_line.h"
 #include "tests/support/memory_line/memory_serial_backend.h"
 #include "tests/support/test_frames.h"
 
@@ -154,7 +155,8 @@ TEST_F(TransactionTest, TheDeadlineIsTheLineTimePlusTheAllowance) {
   options.retries = 0;
   const TransactionResult result = ReadTrunk();
   EXPECT_EQ(result.outcome, TransactionOutcome::NoAnswer);
-  // Silence, then request (8 bytes) and reply (10 bytes) at 9600 baud, then 250 ms.
+  // Silence, then request (8 bytes) and reply (10 bytes) at 9600 baud, then
+  // 250 ms. An echo would come while the request goes out: no time of its own.
   EXPECT_EQ(clock.now, 4 + LineTimeMs(8 + 10, 9600) + 250);
 }
 
@@ -189,6 +191,105 @@ TEST_F(TransactionTest, AClosedPortIsNotSentTo) {
   const TransactionResult result = ReadTrunk();
   EXPECT_EQ(result.outcome, TransactionOutcome::NotSent);
   EXPECT_TRUE(writeTimes.empty());
+}
+
+// Reply bytes one by one, `gapMs` apart, the first `firstMs` after the request.
+Answer ByteByByte(const Bytes& bytes, int firstMs, int gapMs) {
+  Answer answer;
+  for (std::size_t i = 0; i < bytes.size(); ++i) {
+    answer.push_back({firstMs + static_cast<int>(i) * gapMs, Bytes{bytes[i]}});
+  }
+  return answer;
+}
+
+TEST_F(TransactionTest, ASlowButSteadyReplyIsReadWhole) {
+  // A converter that leaves 20 ms between bytes: 38 bytes take 740 ms,
+  // far beyond the 290 ms the reply is given before its first byte.
+  Bytes status = {1, 3, 32};
+  for (int k = 0; k < 32; ++k) status.push_back(static_cast<std::uint8_t>(k));
+  answers.push_back(ByteByByte(SwitchReply(status), 10, 20));
+  options.retries = 0;
+  const TransactionResult result = Transact(
+      link, port, clock, [this] { return link.ReadHoldingRegisters(1001, 16); }, sink, options);
+  EXPECT_EQ(result.outcome, TransactionOutcome::Answered);
+  EXPECT_EQ(sink.decoded.size(), 16U);
+}
+
+TEST_F(TransactionTest, AReplyThatStopsHalfWayIsNotWaitedOnLong) {
+  Bytes status = {1, 3, 32};
+  for (int k = 0; k < 32; ++k) status.push_back(static_cast<std::uint8_t>(k));
+  Bytes half = SwitchReply(status);
+  half.resize(19);
+  answers.push_back(ByteByByte(half, 10, 20));
+  options.retries = 0;
+  const TransactionResult result = Transact(
+      link, port, clock, [this] { return link.ReadHoldingRegisters(1001, 16); }, sink, options);
+  EXPECT_EQ(result.outcome, TransactionOutcome::NoAnswer);
+  // The last byte came at 4 + 10 + 18 * 20 ms; one byte's time and the gap after it.
+  EXPECT_EQ(clock.now, 4 + 10 + 18 * 20 + LineTimeMs(1, 9600) + options.byteGapMs);
+}
+
+TEST_F(TransactionTest, TheEchoAndPartOfARefusalAreNotTheAcknowledgement) {
+  // The adapter hands back the 8-byte write at once; the refusal follows
+  // byte by byte. Judged at 9 bytes, the echo would pass for the
+  // acknowledgement of the write.
+  const Bytes save = WithCrc({1, 6, 0, 153, 0, 1});
+  Answer answer = {{9, save}};
+  for (Chunk& chunk : ByteByByte(SwitchReply({1, 0x86, 0x04}), 20, 1)) answer.push_back(chunk);
+  answers.push_back(answer);
+  const TransactionResult result = Transact(
+      link, port, clock, [this] { return link.WriteSingleRegister(154, 1); }, sink, options);
+  EXPECT_EQ(result.outcome, TransactionOutcome::Refused);
+  EXPECT_EQ(result.attempts, 1);
+  EXPECT_TRUE(result.reply.echoSeen);
+}
+
+TEST_F(TransactionTest, ARetriedRequestsOwnAnswerIsWaitedOut) {
+  // Answers 300 ms after each request, past the deadline: attempt 1's
+  // answer comes after attempt 2 went out and is taken; attempt 2's comes
+  // 300 ms after it. The transaction ends only then, so the next request
+  // never meets it on the line.
+  const Bytes ack = SwitchReply({1, 6, 0, 153, 0, 1});
+  answers.push_back({{300, ack}});
+  answers.push_back({{300, ack}});
+  const TransactionResult result = Transact(
+      link, port, clock, [this] { return link.WriteSingleRegister(154, 1); }, sink, options);
+  EXPECT_EQ(result.outcome, TransactionOutcome::Answered);
+  EXPECT_EQ(result.attempts, 2);
+  ASSERT_EQ(writeTimes.size(), 2U);
+  EXPECT_EQ(clock.now, writeTimes[1] + 300);
+  EXPECT_TRUE(due.empty());
+}
+
+TEST_F(TransactionTest, AReplyFromAUnitNoSwitchHasIsFinal) {
+  fields.SlaveAddress = 0;
+  answers.push_back({{20, SwitchReply({0, 3, 8, 'O', 'R', 'N', 'A', 0, 15, 0, 19})}});
+  const TransactionResult result = Transact(
+      link, port, clock, [this] { return link.ReadHoldingRegisters(1131, 4); }, sink, options);
+  EXPECT_EQ(result.outcome, TransactionOutcome::NoAnswer);
+  EXPECT_EQ(result.reply.verdict, ReplyVerdict::NotASwitchUnit);
+  EXPECT_EQ(result.attempts, 1);
+  EXPECT_TRUE(sink.decoded.empty());
+}
+
+TEST_F(TransactionTest, TheQuietLineWaitDropsWhatArrivesUntilTheLineIsQuiet) {
+  // Bytes at 5, 15 and 30 ms; quiet is 24 ms at 9600 baud.
+  due.push_back({5, {1, 2, 3}});
+  due.push_back({15, {4}});
+  due.push_back({30, {5, 6}});
+  const QuietLine quiet = WaitForQuietLine(link, port, clock, QuietLineMs(9600));
+  EXPECT_TRUE(quiet.quiet);
+  EXPECT_EQ(quiet.discarded, 6);
+  EXPECT_EQ(quiet.waitedMs, 30 + 24);
+  EXPECT_EQ(backend.Pending(), 0U);
+}
+
+TEST_F(TransactionTest, TheQuietLineWaitEndsOnALineThatNeverFallsQuiet) {
+  for (int at = 1; at < 3000; at += 10) due.push_back({at, {0x55}});
+  const QuietLine quiet = WaitForQuietLine(link, port, clock, QuietLineMs(9600), 500);
+  EXPECT_FALSE(quiet.quiet);
+  EXPECT_GE(quiet.waitedMs, 500);
+  EXPECT_LT(quiet.waitedMs, 520);
 }
 
 }  // namespace

@@ -85,6 +85,23 @@ TEST(CommandLine, EachCommandLineThatRunsSetsItsEffect) {
   }
 }
 
+TEST(CommandLine, UnitTakesASwitchAddressOnly) {
+  const std::pair<std::vector<std::string>, std::optional<int>> taken[] = {
+      {{}, std::nullopt}, {{"--unit", "1"}, 1}, {{"--unit=200"}, 200}, {{"--unit", "247"}, 247}};
+  for (const auto& [args, unit] : taken) {
+    CommandLine parsed;
+    std::string error;
+    EXPECT_TRUE(ParseCommandLine(args, parsed, error)) << error;
+    EXPECT_EQ(parsed.unit, unit);
+  }
+  for (const char* refused : {"0", "248", "-1", "x", ""}) {
+    CommandLine parsed;
+    std::string error;
+    EXPECT_FALSE(ParseCommandLine({"--unit", refused}, parsed, error)) << refused;
+    EXPECT_FALSE(error.empty());
+  }
+}
+
 TEST(CommandLine, TraceTakesAFileOrStandardError) {
   const std::pair<std::vector<std::string>, std::string> cases[] = {
       {{"--trace", "frames.log"}, "frames.log"},

@@ -91,6 +91,18 @@ TEST(ConnectStory, TwelvePortSwitchGreysTheSixteenPortControls) {
   EXPECT_EQ(story.ctx.image.PortSpeedDuplex[10], 1) << "fixed port 11 reads as full duplex";
 }
 
+TEST(ConnectStory, AGivenUnitIsAskedInsteadOfUnitZero) {
+  Story story;
+  story.ctx.identifyUnit = 1;
+  story.ConnectAt(0);
+  story.RunUntil(3100);
+  const auto requests = story.Requests();
+  ASSERT_GE(requests.size(), 2U);
+  EXPECT_EQ(requests[0].second, ReadRequest(1, 1131, 4));
+  EXPECT_EQ(story.ctx.image.SwitchIdentified, 1);
+  EXPECT_EQ(story.ctx.image.SlaveAddress, 1);
+}
+
 // Its reply tick, and one more that tells a late answer from none.
 TEST(ConnectStory, SilentDeviceIsRefusedAfterThreeTicks) {
   Story story;

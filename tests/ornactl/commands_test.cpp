@@ -204,7 +204,8 @@ TEST(Identify, ADeviceThatIsNoOrnaSwitchIsRefused) {
   EXPECT_EQ(result.err,
             "ornactl: Could not confirm that the attached device is an ORNA switch (COM1 "
             "(/dev/ttyS0))\n");
-  EXPECT_EQ(line.Requests().size(), 1U);
+  // Asked once more, in case the first was an earlier run's late reply.
+  EXPECT_EQ(line.Requests().size(), 2U);
 }
 
 TEST(Status, PortsTrunksRelayAndFaultsForPeople) {

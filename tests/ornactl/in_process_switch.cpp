@@ -63,9 +63,18 @@ void InProcessSwitch::OnWrite(const Bytes& frame) {
     onRequest(requests_.size(), {frame[0], frame[1], (frame[2] << 8 | frame[3]) + 1});
   }
   if (requests_.size() == vanishAt_) backend_.Vanish();
-  if (unplugged_ || (vanishAt_ != 0 && requests_.size() >= vanishAt_)) return;
+  if (vanishAt_ != 0 && requests_.size() >= vanishAt_) return;
   const std::int64_t arrived = clock_.now + LineMs(frame.size());
-  std::vector<switchsim::ReplyChunk> chunks = endpoint_->Receive(frame);
+  if (echo) due_.push_back({arrived, frame});
+  if (unplugged_) return;
+  std::vector<switchsim::ReplyChunk> chunks;
+  if (frame.size() >= 4 && frame[1] == 6 &&
+      std::find(refused_.begin(), refused_.end(), (frame[2] << 8 | frame[3]) + 1) !=
+          refused_.end()) {
+    chunks.push_back({5, SwitchReply({frame[0], 0x86, 0x04})});
+  } else {
+    chunks = endpoint_->Receive(frame);
+  }
   for (auto& chunk : endpoint_->LineIdle()) chunks.push_back(std::move(chunk));
   for (const auto& [reg, mask] : keepOnly_) {
     std::vector<std::uint16_t> value;
@@ -74,7 +83,14 @@ void InProcessSwitch::OnWrite(const Bytes& frame) {
     }
   }
   for (auto& chunk : chunks) {
-    due_.push_back({arrived + chunk.delayMs + LineMs(chunk.bytes.size()), std::move(chunk.bytes)});
+    const std::int64_t start = arrived + chunk.delayMs;
+    if (!byteByByte) {
+      due_.push_back({start + LineMs(chunk.bytes.size()), std::move(chunk.bytes)});
+      continue;
+    }
+    for (std::size_t i = 0; i < chunk.bytes.size(); ++i) {
+      due_.push_back({start + LineMs(i + 1), Bytes{chunk.bytes[i]}});
+    }
   }
 }
 

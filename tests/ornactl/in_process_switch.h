@@ -99,6 +99,14 @@ class InProcessSwitch {
   // Asked at the start of a run and after every request the switch hears:
   // a signal number raises the stop request, as SIGINT or SIGTERM would.
   std::function<int()> stopSignal;
+  // The adapter hands every request back before the reply, as a two-wire
+  // RS-485 adapter does.
+  bool echo = false;
+  // Every reply byte arrives at its own time on the line, not the whole
+  // chunk at once, so the program sees replies part-way.
+  bool byteByByte = false;
+  // Writes to `reg` (function 6) are refused with exception 04.
+  void RefuseWritesTo(int reg) { refused_.push_back(reg); }
   // Bytes that reach the master `afterMs` from now, whatever it sent.
   void DeliverAfter(std::int64_t afterMs, Bytes bytes) {
     due_.push_back({clock_.now + afterMs, std::move(bytes)});
@@ -121,6 +129,7 @@ class InProcessSwitch {
   std::vector<Bytes> requests_;
   std::map<int, std::uint16_t> keepOnly_;
   std::vector<std::pair<std::int64_t, Bytes>> due_;
+  std::vector<int> refused_;
   bool unplugged_ = false;
   std::size_t vanishAt_ = 0;
 };
