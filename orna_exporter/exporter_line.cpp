@@ -39,7 +39,11 @@ class ExporterLine::Reader final : public RegisterReader {
           std::chrono::duration_cast<std::chrono::milliseconds>(deadline - start).count();
       const long long allowance = std::min<long long>(config_.timeoutMs, leftMs - wireMs);
       if (allowance < kShortestAllowanceMs) break;
-      TransactionOptions options{static_cast<int>(allowance), 0, kLineBaudRate};
+      TransactionOptions options;
+      // On a network line the reply also travels there and back.
+      options.replyAllowanceMs = static_cast<int>(allowance) + port_.Backend().ExtraReplyWaitMs();
+      options.retries = 0;
+      options.baudRate = kLineBaudRate;
       const TransactionResult done = Transact(
           link, port_.Port(), line_.clock_,
           [&] {

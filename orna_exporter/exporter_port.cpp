@@ -1,14 +1,12 @@
 #include "orna_exporter/exporter_port.h"
 
 #include "link/modbus.h"
-#include "link/posix_serial_backend.h"
+#include "link/line_backend.h"
 
 namespace orna::exporter {
 namespace {
 
 constexpr std::size_t kFunctionByte = 1;
-
-bool IsNetworkAddress(const std::string& port) { return port.find("://") != std::string::npos; }
 
 }  // namespace
 
@@ -30,13 +28,8 @@ ExporterPort::ExporterPort(std::unique_ptr<SerialBackend> backend)
     : backend_(std::move(backend)), port_(backend_, PortMap()) {}
 
 std::unique_ptr<ExporterPort> OpenExporterLine(const std::string& port, OpenError& error) {
-  if (IsNetworkAddress(port)) {
-    error = {OpenFailure::NoSuchDevice, "", port,
-             "Network lines (tcp://, rfc2217://) are not supported by this build of "
-             "orna_exporter; name a local serial device."};
-    return nullptr;
-  }
-  auto opened = std::make_unique<ExporterPort>(std::make_unique<PosixSerialBackend>());
+  // A local device, or a tcp:// or rfc2217:// line through a device server.
+  auto opened = std::make_unique<ExporterPort>(MakeSerialBackend(port));
   opened->Port().Ports().SetDevicePath(0, port);
   if (opened->Port().Open(0, kLineFlags8N1, kBaudIndex9600) != 0) {
     error = opened->Port().LastOpenError();

@@ -32,6 +32,9 @@ class ReadOnlyBackend final : public SerialBackend {
   bool Write(const std::uint8_t* data, std::size_t length) override;
   bool WaitForInput(int timeoutMs) override { return inner_->WaitForInput(timeoutMs); }
   void Close() override { inner_->Close(); }
+  int ExtraReplyWaitMs() const override { return inner_->ExtraReplyWaitMs(); }
+  std::string LossReason() const override { return inner_->LossReason(); }
+  bool DeviceLost() const override { return inner_->DeviceLost(); }
 
   // Bytes read since the last ResetCount: a reply that failed its check is
   // told from silence by them.

@@ -44,11 +44,13 @@ TEST(ReadOnlyBackend, PassesFunctionThreeAndRefusesEveryOtherFrame) {
   EXPECT_EQ(backend.RefusedFrames(), 4);
 }
 
-TEST(OpenExporterLine, RefusesNetworkLinesUntilTheirBackendIsHere) {
+TEST(OpenExporterLine, ANetworkLineOpensThroughTheNetworkBackend) {
+  // Nothing listens on port 1 of the loopback: the network backend's own
+  // reason, naming the place, comes back, not a device path's.
   OpenError error;
-  EXPECT_EQ(OpenExporterLine("tcp://127.0.0.1:4001", error), nullptr);
-  EXPECT_NE(error.Describe().find("not supported by this build"), std::string::npos)
-      << error.Describe();
+  EXPECT_EQ(OpenExporterLine("tcp://127.0.0.1:1", error), nullptr);
+  EXPECT_NE(error.Describe().find("127.0.0.1:1"), std::string::npos) << error.Describe();
+  EXPECT_NE(error.Describe().find("refused"), std::string::npos) << error.Describe();
 }
 
 }  // namespace
