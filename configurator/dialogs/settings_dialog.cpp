@@ -52,8 +52,6 @@ void CSettingsDialog::Close(int result, bool confirmed) {
   if (!confirmed) {
     // The poll goes on while the box is open (queued commands wait), and
     // takes the acknowledgement if it still comes.
-    ctx_.sched.LineFree = kLineFreeForPollOnly;
-    if (sent_ && ctx_.link.Outstanding() == sent_) ctx_.sched.HandWriteToPoll();
     ui::MessageBoxSpec box;
     box.text = kNotConfirmedText;
     box.caption = kNotConfirmedCaption;

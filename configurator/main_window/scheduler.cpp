@@ -2,6 +2,7 @@
 
 #include <array>
 #include <optional>
+#include <utility>
 
 #include "diagnostics/signal_strength_dialog.h"
 #include "dialogs/modbus_address_dialog.h"
@@ -439,10 +440,13 @@ void PollScheduler::SettleAfterQuestion(std::optional<std::int32_t> newState) {
 }
 
 void PollScheduler::NoteReply(int replyCode) {
-  if (!requestSent_) return;  // an empty slot is no sign either way
   SchedulerState& s = ctx_.sched;
   // Anything that passed the frame check came from a live switch.
   const bool answered = replyCode >= kReplyHandled && replyCode != kReplyBadFrame;
+  // A dialog's write the poll took over: its warning told the user already.
+  const bool handedWrite = std::exchange(s.WriteHandedOver, false);
+  if (handedWrite && !answered) return;
+  if (!requestSent_ && !handedWrite) return;  // an empty slot is no sign either way
   if (answered) {
     if (s.MissedReplies >= kMissedRepliesBeforeWarning) {
       wnd_.SetText(kNotRespondingText, "");

@@ -64,13 +64,19 @@ struct SchedulerState {
   // acknowledgement may still come, and is then read on the poll's next
   // reply tick as the answer to that write, not discarded as stray.
   void HandWriteToPoll() {
+    WriteHandedOver = true;
     RequestPending = 1;
     ReplyDue = 0;
     SendTick = 1;
     ReadTick = 1;
   }
 
+  // Set while the poll holds a dialog's write: that write going unanswered
+  // is the dialog's warning, not a missed poll.
+  bool WriteHandedOver = false;
+
   void ResetGate() {
+    WriteHandedOver = false;
     RequestPending = 0;
     ReplyDue = 0;
     SendTick = 1;

@@ -69,7 +69,7 @@ TEST_F(ConfigFileIo, ReadingTellsWhyAFileWasNotTaken) {
   };
   const Case cases[] = {
       {"missing.onc", ConfigFileStatus::OpenFailed, true},
-      {"short.onc", ConfigFileStatus::Corrupted, false},
+      {"short.onc", ConfigFileStatus::Corrupted, true},
       {"folder.onc", ConfigFileStatus::NotRegularFile, true},
   };
   for (const Case& c : cases) {

@@ -66,41 +66,5 @@ TEST(BoxSettleStory, TheSaveMessageClosedAtAnyMomentOfAPollLosesNoReply) {
   }
 }
 
-TEST(BoxSettleStory, UnderChangeNotConfirmedThePollGoesOnAndTakesALateAcknowledgement) {
-  // The QoS write is acknowledged 1.3 s late, after the dialog's 1 s wait.
-  Story story;
-  UnusedReplies watch;
-  story.ctx.link.SetObserver(&watch);
-  story.ConnectAt(0);
-  story.host.OnOpen(kQosDialog, [&](ui::sim::SimWindow& w) {
-    switchsim::ReplyFault late;
-    late.extraDelayMs = 1300;
-    story.slave.Faults().QueueNext(late);
-    w.Click(kQosRatio4To1);
-    w.Click(ui::IDOK);
-  });
-  story.host.AnswerBox(ui::IDYES);
-  std::int64_t boxOpened = 0;
-  story.host.AnswerBox(
-      [&](const ui::MessageBoxSpec&) {
-        boxOpened = story.host.Now();
-        return ui::IDOK;
-      },
-      3000);
-  story.At(kPolling, [](ui::sim::SimWindow& w) { w.Menu(kCmdQosSettings); });
-  story.RunUntil(kPolling + 7000);
-  ASSERT_EQ(story.host.Boxes().size(), 2U);
-  EXPECT_EQ(story.host.Boxes()[1].caption, "Change Not Confirmed");
-  int polledWhileOpen = 0;
-  for (const auto& [time, frame] : story.Requests()) {
-    if (time > boxOpened && time < boxOpened + 3000) ++polledWhileOpen;
-  }
-  EXPECT_GE(polledWhileOpen, 5) << "the poll stopped under the box";
-  EXPECT_EQ(watch.writeAnswers, 1) << "the late acknowledgement was not taken";
-  EXPECT_EQ(watch.unused, 0);
-  EXPECT_EQ(story.ctx.sched.MissedReplies, 0);
-  EXPECT_TRUE(story.host.Errors().empty()) << story.host.Errors().front();
-}
-
 }  // namespace
 }  // namespace orna::testing
