@@ -6,6 +6,8 @@
 #include <gtest/gtest.h>
 #include <sys/resource.h>
 
+#include <sys/wait.h>
+
 #include <csignal>
 #include <string>
 
@@ -165,7 +167,8 @@ TEST_P(NetworkLine, WatchReopensADroppedLine) {
   const std::string line = std::string(GetParam()) + "://" + where;
   ProgramResult r = RunProgramSignalled(ProgramFolder() + "/ornactl",
                                         {"-p", line, "watch", "--interval", "200"}, SIGINT, 3500);
-  EXPECT_EQ(r.code, kExitDone) << Describe(r);
+  // Ctrl-C ends watch by SIGINT itself, so that a calling shell stops too.
+  EXPECT_TRUE(WIFSIGNALED(r.status) && WTERMSIG(r.status) == SIGINT) << Describe(r);
   EXPECT_TRUE(SaysOneOf(r.err, where + " closed the line|reset by " + where)) << Describe(r);
   EXPECT_NE(r.err.find("the switch answers again"), std::string::npos) << Describe(r);
   EXPECT_GE(proxy.Connections(), 2);
