@@ -1,7 +1,7 @@
 #include "orna_exporter/exporter_port.h"
 
-#include "link/modbus.h"
 #include "link/line_backend.h"
+#include "link/modbus.h"
 
 namespace orna::exporter {
 namespace {

@@ -80,6 +80,34 @@ int RunShow(const CommandEnv& env) {
   return kExitDone;
 }
 
+namespace {
+
+// diff --json: one object, the switch's line and unit null for two files.
+void TellDiffJson(const CommandEnv& env, const std::string& nameA, const std::string& nameB,
+                  const std::optional<std::string>& port, const std::optional<long long>& unit,
+                  const std::vector<settings::Difference>& differences) {
+  JsonWriter json;
+  json.BeginObject().String("a", nameA).String("b", nameB);
+  if (port) {
+    json.String("port", *port);
+  } else {
+    json.Null("port");
+  }
+  json.OptionalNumber("unit", unit).Bool("equal", differences.empty());
+  json.BeginArray("differences");
+  for (const settings::Difference& difference : differences) {
+    json.BeginObject()
+        .String("name", difference.name)
+        .String("a", difference.a)
+        .String("b", difference.b);
+    json.EndObject();
+  }
+  json.EndArray().EndObject();
+  env.context.out << json.Text();
+}
+
+}  // namespace
+
 int RunDiff(const CommandEnv& env) {
   const std::string& nameA = env.invocation.operands[0];
   const std::string& nameB = env.invocation.operands[1];
@@ -109,25 +137,7 @@ int RunDiff(const CommandEnv& env) {
       settings::CompareConfigurations(ConfigurationOf(records[0]), ConfigurationOf(records[1]));
 
   if (env.invocation.json) {
-    JsonWriter json;
-    json.BeginObject().String("a", nameA).String("b", nameB);
-    // The switch's line when one side is the switch; null for two files.
-    if (port) {
-      json.String("port", *port);
-    } else {
-      json.Null("port");
-    }
-    json.OptionalNumber("unit", unit).Bool("equal", differences.empty());
-    json.BeginArray("differences");
-    for (const settings::Difference& difference : differences) {
-      json.BeginObject()
-          .String("name", difference.name)
-          .String("a", difference.a)
-          .String("b", difference.b);
-      json.EndObject();
-    }
-    json.EndArray().EndObject();
-    env.context.out << json.Text();
+    TellDiffJson(env, nameA, nameB, port, unit, differences);
   } else if (!differences.empty()) {
     TextTable text;
     text.Row({"SETTING", "A: " + nameA, "B: " + nameB});

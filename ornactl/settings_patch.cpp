@@ -33,7 +33,8 @@ std::string SettingsPatch(int modelCode, const settings::RegisterValues& before,
     std::size_t end = i;
     while (end < table.size() && was[end] != now[end]) ++end;
     const std::string span = std::to_string(i + 1) + "," + std::to_string(end - i);
-    text += "@@ -" + span + " +" + span + " @@ " + std::string(table[i].dialog) + "\n";
+    text.append("@@ -").append(span).append(" +").append(span).append(" @@ ");
+    text.append(table[i].dialog).append("\n");
     for (std::size_t j = i; j < end; ++j) text += "-" + was[j] + "\n";
     for (std::size_t j = i; j < end; ++j) text += "+" + now[j] + "\n";
     i = end;

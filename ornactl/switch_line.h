@@ -41,8 +41,8 @@ struct LineOptions {
   FrameObserver* observer = nullptr;  // --trace
   // A stop asked for while a command listens cuts the transaction under way.
   const StopRequest* stop = nullptr;
-  EchoMode echo = EchoMode::Auto;     // --echo
-  bool trailingByte = true;           // off: --no-trailing-byte
+  EchoMode echo = EchoMode::Auto;  // --echo
+  bool trailingByte = true;        // off: --no-trailing-byte
 };
 
 // Counts the bytes read through it, so that a reply that never made sense

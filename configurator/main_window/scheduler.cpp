@@ -105,18 +105,7 @@ void PollScheduler::OnTimer(int timerId) {
     return RefuseConnection(-1, ctx_.port.BytesWaiting() > 0);
   }
 
-  if (s.RequestPending != 1 && IsEven(s.SendTick)) {
-    switch (timerId) {
-      case kIdentifyTimer: requestSent_ = SendIdentification(); break;
-      case kInitialReadTimer:
-      case kDownloadTimer: requestSent_ = SendBlock(timerId); break;
-      case kPollTimer: requestSent_ = SendPoll(); break;
-      default: break;
-    }
-    s.RequestPending = 1;
-    s.SendTick = 1;
-    s.ReadTick = 1;
-  }
+  if (s.RequestPending != 1 && IsEven(s.SendTick)) SendOnTick(timerId);
 
   if (s.RequestPending == 1) {
     bool process = s.ReplyDue == 1;
@@ -147,6 +136,20 @@ void PollScheduler::OnTimer(int timerId) {
   }
   ++s.SendTick;
   ++s.ReadTick;
+}
+
+void PollScheduler::SendOnTick(int timerId) {
+  SchedulerState& s = ctx_.sched;
+  switch (timerId) {
+    case kIdentifyTimer: requestSent_ = SendIdentification(); break;
+    case kInitialReadTimer:
+    case kDownloadTimer: requestSent_ = SendBlock(timerId); break;
+    case kPollTimer: requestSent_ = SendPoll(); break;
+    default: break;
+  }
+  s.RequestPending = 1;
+  s.SendTick = 1;
+  s.ReadTick = 1;
 }
 
 bool PollScheduler::SendIdentification() {
@@ -308,36 +311,41 @@ void PollScheduler::EndDownload() {
   wnd_.RedrawMenuBar();
 }
 
+bool PollScheduler::NoteBlockRead(int replyCode) {
+  SchedulerState& s = ctx_.sched;
+  NoteReply(replyCode);
+  for (std::size_t i = 0; i < kBlocks.size(); ++i) {
+    const Block& block = kBlocks[i];
+    if (block.to != s.PollState) continue;
+    const ReplySummary& reply = ctx_.link.LastReply();
+    const bool read = replyCode == kReplyHandled && reply.function == kFunctionReadHolding &&
+                      reply.firstRegister == block.first && reply.value == block.count;
+    if (!read) {
+      // Not read: the block goes out again on the next free tick, so the
+      // defaults in its place are never shown, saved or written back.
+      s.PollState = block.from;
+      return false;
+    }
+    s.SettingsBlocksRead = static_cast<std::uint8_t>(s.SettingsBlocksRead | (1U << i));
+  }
+  return true;
+}
+
+void PollScheduler::NoteBlockWritten(int replyCode) {
+  for (const Block& block : kBlocks) {
+    if (block.to != ctx_.sched.PollState) continue;
+    const ReplySummary& reply = ctx_.link.LastReply();
+    const bool confirmed = replyCode == kReplyHandled && reply.function == kFunctionWriteMultiple &&
+                           reply.firstRegister == block.first && reply.value == block.count;
+    if (block.from == PollIdle) unconfirmedBlocks_.clear();
+    if (!confirmed) unconfirmedBlocks_ += std::string("\n") + block.name;
+  }
+}
+
 bool PollScheduler::AfterBlock(int timerId, int replyCode) {
   SchedulerState& s = ctx_.sched;
-  if (timerId == kInitialReadTimer) {
-    NoteReply(replyCode);
-    for (std::size_t i = 0; i < kBlocks.size(); ++i) {
-      const Block& block = kBlocks[i];
-      if (block.to != s.PollState) continue;
-      const ReplySummary& reply = ctx_.link.LastReply();
-      const bool read = replyCode == kReplyHandled && reply.function == kFunctionReadHolding &&
-                        reply.firstRegister == block.first && reply.value == block.count;
-      if (!read) {
-        // Not read: the block goes out again on the next free tick, so the
-        // defaults in its place are never shown, saved or written back.
-        s.PollState = block.from;
-        return false;
-      }
-      s.SettingsBlocksRead = static_cast<std::uint8_t>(s.SettingsBlocksRead | (1U << i));
-    }
-  }
-  if (timerId == kDownloadTimer) {
-    for (const Block& block : kBlocks) {
-      if (block.to != s.PollState) continue;
-      const ReplySummary& reply = ctx_.link.LastReply();
-      const bool confirmed = replyCode == kReplyHandled &&
-                             reply.function == kFunctionWriteMultiple &&
-                             reply.firstRegister == block.first && reply.value == block.count;
-      if (block.from == PollIdle) unconfirmedBlocks_.clear();
-      if (!confirmed) unconfirmedBlocks_ += std::string("\n") + block.name;
-    }
-  }
+  if (timerId == kInitialReadTimer && !NoteBlockRead(replyCode)) return false;
+  if (timerId == kDownloadTimer) NoteBlockWritten(replyCode);
   if (timerId == kDownloadTimer && s.PollState == InitRegs132to135) ShowRelaySettings();
   if (s.PollState != InitRegs150to151) return false;
 

@@ -84,6 +84,12 @@ class PollScheduler {
   void AfterIdentification(int replyCode);
   // True when the sequence completed (the tick then ends at once).
   bool AfterBlock(int timerId, int replyCode);
+  // The initial read's reply: false when its block was not read (it goes
+  // out again). The download's: notes a block the switch did not confirm.
+  bool NoteBlockRead(int replyCode);
+  void NoteBlockWritten(int replyCode);
+  // Sends what this tick's timer sends and starts the gate over.
+  void SendOnTick(int timerId);
   void AfterPoll(int replyCode);
   void RefuseConnection(int replyCode, bool answeredLate);
   void EndDownload();

@@ -30,6 +30,32 @@ void WaitOut(ModbusLink& link, CSerialPort& port, LineClock& clock, std::int64_t
   }
 }
 
+// Collects the reply until it is whole, the deadline passes or a stop is
+// asked for. While a reply is short of its `expected` bytes, each byte that
+// comes moves the deadline on by a character and the byte gap.
+template <typename StopRequested>
+void CollectUntil(ModbusLink& link, CSerialPort& port, LineClock& clock,
+                  const TransactionOptions& options, int expected, std::int64_t& deadline,
+                  const StopRequested& stopRequested) {
+  bool complete = link.CollectReply();
+  int collected = link.Collected();
+  for (std::int64_t now = clock.NowMs(); !complete && now < deadline && !stopRequested();
+       now = clock.NowMs()) {
+    std::int64_t wait = deadline - now;
+    if (options.stopRequested) wait = std::min<std::int64_t>(wait, kStopSliceMs);
+    // A port that cannot wait (the adapter went away) must not spin.
+    if (!port.WaitForInput(static_cast<int>(wait)) && clock.NowMs() == now) {
+      clock.SleepMs(1);
+    }
+    complete = link.CollectReply();
+    if (link.Collected() > collected && link.Collected() < expected) {
+      deadline =
+          std::max(deadline, clock.NowMs() + LineTimeMs(1, options.baudRate) + options.byteGapMs);
+    }
+    collected = link.Collected();
+  }
+}
+
 }  // namespace
 
 TransactionResult Transact(ModbusLink& link, CSerialPort& port, LineClock& clock,
@@ -60,23 +86,7 @@ TransactionResult Transact(ModbusLink& link, CSerialPort& port, LineClock& clock
     const int replyBytes = link.Outstanding()->ReplyLength() + link.TrailingBytes();
     deadline = lastSent + LineTimeMs(requestBytes + replyBytes, options.baudRate) +
                options.replyAllowanceMs;
-    bool complete = link.CollectReply();
-    int collected = link.Collected();
-    for (std::int64_t now = clock.NowMs(); !complete && now < deadline && !stopRequested();
-         now = clock.NowMs()) {
-      std::int64_t wait = deadline - now;
-      if (options.stopRequested) wait = std::min<std::int64_t>(wait, kStopSliceMs);
-      // A port that cannot wait (the adapter went away) must not spin.
-      if (!port.WaitForInput(static_cast<int>(wait)) && clock.NowMs() == now) {
-        clock.SleepMs(1);
-      }
-      complete = link.CollectReply();
-      if (link.Collected() > collected && link.Collected() < expected) {
-        deadline =
-            std::max(deadline, clock.NowMs() + LineTimeMs(1, options.baudRate) + options.byteGapMs);
-      }
-      collected = link.Collected();
-    }
+    CollectUntil(link, port, clock, options, expected, deadline, stopRequested);
     link.ReceiveCollected(sink);
     result.reply = link.LastReply();
     switch (result.reply.verdict) {

@@ -57,6 +57,25 @@ void LogRequest(std::ostream& log, double ms, long long number,
   log << std::endl;
 }
 
+// Opens the line to serve: a network listener, a new pseudo-terminal, or the
+// device named. Its descriptor, with `path` set to what clients open; -1
+// with `error` when it cannot be opened.
+int OpenServedLine(const orna::switchsim::SimOptions& options, orna::switchsim::PseudoTerminal& pty,
+                   orna::switchsim::NetworkListener& listener, std::string& path,
+                   std::string& error) {
+  if (options.listen) {
+    if (!listener.Listen(*options.listen, error)) return -1;
+    path = listener.Address();
+    return listener.LineFd();
+  }
+  if (path.empty()) {
+    if (!orna::switchsim::OpenPseudoTerminal(pty, error)) return -1;
+    path = pty.slavePath;
+    return pty.master;
+  }
+  return orna::switchsim::OpenSerialDevice(path, error);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -87,29 +106,12 @@ int main(int argc, char** argv) {
   }
 
   orna::switchsim::PseudoTerminal pty;
-  int fd = -1;
-  std::string path = options.device;
   orna::switchsim::NetworkListener listener;
-  if (options.listen) {
-    if (!listener.Listen(*options.listen, error)) {
-      std::cerr << "orna-switch-sim: " << error << "\n";
-      return kExitFailure;
-    }
-    fd = listener.LineFd();
-    path = listener.Address();
-  } else if (path.empty()) {
-    if (!orna::switchsim::OpenPseudoTerminal(pty, error)) {
-      std::cerr << "orna-switch-sim: " << error << "\n";
-      return kExitFailure;
-    }
-    fd = pty.master;
-    path = pty.slavePath;
-  } else {
-    fd = orna::switchsim::OpenSerialDevice(path, error);
-    if (fd < 0) {
-      std::cerr << "orna-switch-sim: " << error << "\n";
-      return kExitFailure;
-    }
+  std::string path = options.device;
+  const int fd = OpenServedLine(options, pty, listener, path, error);
+  if (fd < 0) {
+    std::cerr << "orna-switch-sim: " << error << "\n";
+    return kExitFailure;
   }
 
   // Before the path is told: whoever reads it may stop this program at once.

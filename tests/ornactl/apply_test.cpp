@@ -205,7 +205,9 @@ TEST(Apply, StopBetweenWritesIsReportedAndNotSaved) {
   const RunResult r =
       ApplyFromInput(line, "port1.speed: 10-full\nrelay.time: 2\nqos.diffserv: on\nsave: true\n");
   EXPECT_EQ(r.code, 128 + SIGINT);
-  EXPECT_EQ(r.err, "ornactl: stopped by SIGINT after 1 of 3 writes (Port Parameters) confirmed; not saved\n");
+  EXPECT_EQ(
+      r.err,
+      "ornactl: stopped by SIGINT after 1 of 3 writes (Port Parameters) confirmed; not saved\n");
   EXPECT_EQ(line.WritesSeen(), 1);
   EXPECT_EQ(r.out, "");
 }
