@@ -165,6 +165,7 @@ void Ornactl(const std::vector<std::string>& args) {
         "help for a command that has none");
     return;
   }
+  if (invocation.version) return;  // --version prints the version, whatever else is there
   FUZZ_CHECK(invocation.command != Command::None, "a command line without a command ran");
   FUZZ_CHECK(!invocation.unit || (*invocation.unit >= 1 && *invocation.unit <= 247),
              "a unit outside 1..247");
