@@ -60,20 +60,19 @@ struct SchedulerState {
   std::uint8_t SettingsBlocksRead = 0;
   bool SettingsRead() const { return SettingsBlocksRead == kAllSettingsBlocks; }
 
-  // The poll takes over a write a closing dialog could not confirm: its
-  // acknowledgement may still come, and is then read on the poll's next
-  // reply tick as the answer to that write, not discarded as stray.
-  void HandWriteToPoll() {
-    WriteHandedOver = true;
-    RequestPending = 1;
-    ReplyDue = 0;
-    SendTick = 1;
-    ReadTick = 1;
-  }
-
   // Set while the poll holds a dialog's write: that write going unanswered
   // is the dialog's warning, not a missed poll.
   bool WriteHandedOver = false;
+
+  // The poll takes over a write a screen leaves unconfirmed (Signal
+  // Strength's return to normal operation): its acknowledgement may still
+  // come, and is then read on the poll's next reply tick as the answer to
+  // that write, not discarded as stray.
+  void HandWriteToPoll() {
+    ResetGate();
+    WriteHandedOver = true;
+    RequestPending = 1;
+  }
 
   void ResetGate() {
     WriteHandedOver = false;
