@@ -10,6 +10,7 @@
 #include <random>
 #include <vector>
 
+#include "config_file/temporary_files.h"
 #include "link/unique_fd.h"
 
 namespace orna {
@@ -87,18 +88,18 @@ bool FollowLinks(const fs::path& path, fs::path& target) {
   return false;
 }
 
-// A short name, so that any legal target name leaves room for it. Created
+// Named for the target and this process (see temporary_files.h), so that a
+// later save can tell a killed writer's leftover from a running one. Created
 // with 0666 like any new file, so the umask (or the folder's default ACL)
 // decides a new file's mode as it would for any other program.
-UniqueFd CreateTemporaryIn(const fs::path& folder, fs::path& temporary) {
-  static constexpr char kLetters[] =
-      "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+UniqueFd CreateTemporaryFor(const fs::path& target, fs::path& temporary) {
   static std::mt19937 random{std::random_device{}()};
-  std::uniform_int_distribution<std::size_t> pick(0, sizeof kLetters - 2);
+  std::uniform_int_distribution<std::size_t> pick(0, kTemporaryAlphabet.size() - 1);
   for (int attempt = 0; attempt < 100; ++attempt) {
-    std::string name = ".onc-";
-    for (int i = 0; i < 6; ++i) name += kLetters[pick(random)];
-    temporary = folder / name;
+    std::string letters;
+    for (std::size_t i = 0; i < kTemporaryLetters; ++i) letters += kTemporaryAlphabet[pick(random)];
+    temporary =
+        FolderOf(target) / TemporaryNameFor(target.filename().string(), ::getpid(), letters);
     UniqueFd fd(
         ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666));
     if (fd.Valid() || errno != EEXIST) return fd;
@@ -133,7 +134,7 @@ ConfigFileWriteResult ReplaceWhole(const fs::path& target, const struct stat* ol
                                    const ConfigFileBytes& bytes) {
   const fs::path folder = FolderOf(target);
   fs::path temporary;
-  UniqueFd file = CreateTemporaryIn(folder, temporary);
+  UniqueFd file = CreateTemporaryFor(target, temporary);
   if (!file.Valid()) return Failure(ConfigFileStatus::CreateFailed);
 
   ConfigFileStatus failed = ConfigFileStatus::Ok;
@@ -210,12 +211,14 @@ ConfigFileWriteResult WriteConfigFile(const fs::path& path, const ConfigFileByte
   struct stat st {};
   if (::lstat(target.c_str(), &st) != 0) {
     if (errno != ENOENT) return Failure(ConfigFileStatus::CreateFailed);
+    RemoveStaleTemporaries(FolderOf(target), target.filename().string());
     return ReplaceWhole(target, nullptr, bytes);
   }
   if (!S_ISREG(st.st_mode)) return {ConfigFileStatus::NotRegularFile, NotRegularReason(st.st_mode)};
   // Renaming over a file needs only the folder's permission; the file's own
   // says whether this user may change it.
   if (::access(target.c_str(), W_OK) != 0) return Failure(ConfigFileStatus::NotWritable);
+  RemoveStaleTemporaries(FolderOf(target), target.filename().string());
   if (st.st_nlink > 1 || ::access(FolderOf(target).c_str(), W_OK | X_OK) != 0) {
     return RewriteInPlace(target, bytes);
   }

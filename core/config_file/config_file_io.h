@@ -9,7 +9,9 @@
 // link, and refuses a file this user may not write. Normally the record goes
 // to a temporary file beside the target, which takes the target's place (with
 // its mode and, where permitted, its owner) only once all of it is on disk;
-// a failure then leaves the old file as it was. A file with other hard links,
+// a failure then leaves the old file as it was. Each save first removes the
+// temporary files of the same target that a killed writer left behind
+// (temporary_files.h says which it can prove dead). A file with other hard links,
 // or in a folder this user may not write, is rewritten in place instead
 // (emptied, written, flushed): renaming would cut the other links or is not
 // possible there. A failure in place leaves a short file, which reading then

@@ -3,7 +3,11 @@
 // and the ways a port or a line can fail.
 #include <gtest/gtest.h>
 
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include "config_file/config_file.h"
+#include "config_file/temporary_files.h"
 #include "link/posix_serial_backend.h"
 #include "ornactl/exit_codes.h"
 #include "scratch_dir.h"
@@ -112,6 +116,39 @@ TEST(EndToEnd, IdentifyAndStatusOnALineAt9600Baud) {
   ASSERT_EQ(r.code, kExitDone) << Describe(r);
   EXPECT_NE(r.out.find("7     up    100Mbps  full    3       fault\n"), std::string::npos) << r.out;
   EXPECT_NE(r.out.find("port faults:          ports 7\n"), std::string::npos) << r.out;
+}
+
+// A hidden temporary file is what a writer killed with SIGKILL leaves; the
+// next backup or set of the same file removes it once its writer is gone
+// for sure, and leaves a running writer's and every other file alone.
+TEST(EndToEnd, TheNextSaveRemovesWhatAKilledWriterLeft) {
+  if (!MachineTag()) GTEST_SKIP() << "this system does not tell its boots apart";
+  SimulatorProcess sim({});
+  ASSERT_TRUE(sim.Started()) << sim.Error();
+  ScratchDir dir;
+  const auto deadPid = [] {
+    const pid_t pid = ::fork();
+    if (pid == 0) ::_exit(0);
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    return pid;
+  };
+  const std::vector<std::uint8_t> half = {'O', 'R', 'N'};
+  const std::string killed = TemporaryNameFor("site.onc", deadPid(), "Kill01");
+  const std::string running = TemporaryNameFor("site.onc", sim.Pid(), "Runs01");
+  const std::string foreign = ".site.onc.onc-notours";
+  for (const std::string& name : {killed, running, foreign})
+    ScratchDir::Write(dir.File(name), half);
+
+  ProgramResult r = RunOrnactl({"-p", sim.DevicePath(), "backup", dir.File("site.onc")});
+  ASSERT_EQ(r.code, kExitDone) << Describe(r);
+  EXPECT_EQ(dir.Entries(), (std::vector<std::string>{running, foreign, "site.onc"}));
+
+  const std::string killedAgain = TemporaryNameFor("site.onc", deadPid(), "Kill02");
+  ScratchDir::Write(dir.File(killedAgain), half);
+  r = RunOrnactl({"set", dir.File("site.onc"), "relay.time=30"});
+  ASSERT_EQ(r.code, kExitDone) << Describe(r);
+  EXPECT_EQ(dir.Entries(), (std::vector<std::string>{running, foreign, "site.onc"}));
 }
 
 TEST(EndToEnd, PortsThatCannotBeUsed) {
