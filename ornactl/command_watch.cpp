@@ -1,5 +1,6 @@
 // watch: the live status again and again until stopped, and plain words
 // when the switch stops answering and when it answers again.
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <ctime>
@@ -8,7 +9,9 @@
 #include "ornactl/commands.h"
 #include "ornactl/exit_codes.h"
 #include "ornactl/json_writer.h"
+#include "ornactl/quit_key.h"
 #include "ornactl/status_view.h"
+#include "ornactl/terminal_screen.h"
 #include "settings/settings_table.h"
 
 namespace orna::ctl {
@@ -54,7 +57,8 @@ std::string SwitchName(const SwitchImage& image) {
 
 class Watch {
  public:
-  Watch(const CommandEnv& env, SwitchLine& line) : env_(env), line_(line) {}
+  Watch(const CommandEnv& env, SwitchLine& line, bool quitKey)
+      : env_(env), line_(line), quitKey_(quitKey) {}
 
   // One poll: the status, or the identification first after a silence.
   Outcome Poll() {
@@ -82,20 +86,14 @@ class Watch {
       json.EndObject();
       out << json.Text();
     } else {
-      if (env_.context.outIsTerminal) {
-        out << kRedraw;
-      } else if (shown_ > 0) {
-        out << "\n";
-      }
       if (!answering_) lastSilence_ = "silent from " + silentSince_ + " to " + time.clock;
+      lastStatus_ = StatusText(image, line_.Where());
+      lastAnswer_ = time.clock;
       // The last silence stays in the heading: a redraw would wipe the
       // message about it off a terminal.
-      out << time.clock << ", every " << env_.invocation.intervalMs << " ms (Ctrl-C ends)"
-          << (lastSilence_.empty() ? "" : "; " + lastSilence_) << "\n"
-          << StatusText(image, line_.Where());
+      Show(Heading(time, lastSilence_) + lastStatus_);
     }
     out.flush();
-    ++shown_;
     if (!answering_)
       env_.context.err << "ornactl: " << time.clock << " the switch answers again ("
                        << SwitchName(image) << ")\n";
@@ -123,16 +121,49 @@ class Watch {
     // Whoever answers next is identified afresh: after a restart or a swap
     // it may be another switch, or the same one at another address.
     identified_ = false;
+    // A terminal shows the silence where the status was, so that the last
+    // status is never taken for a live one. Elsewhere each block stays as
+    // written, and the words on the error stream tell the silence.
+    if (!env_.invocation.json && env_.context.outIsTerminal) {
+      Show(Heading(time, "not responding since " + silentSince_) +
+           (lastStatus_.empty()
+                ? std::string("no status read yet\n")
+                : "STALE: the last status read, at " + lastAnswer_ + ", not live\n" + lastStatus_));
+      env_.context.out.flush();
+    }
   }
 
  private:
+  std::string Heading(const WallTime& time, const std::string& note) const {
+    return time.clock + ", every " + std::to_string(env_.invocation.intervalMs) + " ms (" +
+           (quitKey_ ? "q or Ctrl-C ends" : "Ctrl-C ends") + ")" +
+           (note.empty() ? "" : "; " + note) + "\n";
+  }
+
+  // On a terminal the screen replaces the last, cut to the window so that
+  // its heading stays in sight; elsewhere one block after another.
+  void Show(const std::string& screen) {
+    std::ostream& out = env_.context.out;
+    if (env_.context.outIsTerminal) {
+      const std::optional<WindowSize> window = WindowSizeOf(env_.context.outFd);
+      out << kRedraw << (window ? FitToWindow(screen, *window) : screen);
+    } else {
+      if (shown_ > 0) out << "\n";
+      out << screen;
+    }
+    ++shown_;
+  }
+
   const CommandEnv& env_;
   SwitchLine& line_;
+  bool quitKey_;
   bool identified_ = true;
   bool answering_ = true;
   long long shown_ = 0;
   std::string silentSince_;
   std::string lastSilence_;
+  std::string lastStatus_;  // as last shown, for a terminal while the switch is silent
+  std::string lastAnswer_;
 };
 
 }  // namespace
@@ -145,7 +176,10 @@ int RunWatch(const CommandEnv& env) {
 
   auto line = env.MakeLine();
   if (Outcome failed = env.Connect(*line, true)) return env.Report(*failed);
-  Watch watch(env, *line);
+  // q is read only from a terminal; the heading tells of it only on one, so
+  // that a watch written elsewhere stays as it always was.
+  QuitKey quit(env.context.inIsTerminal ? env.context.inFd : -1);
+  Watch watch(env, *line, quit.Active() && env.context.outIsTerminal);
   while (!stop.Raised()) {
     const std::int64_t started = clock.NowMs();
     if (Outcome failed = watch.Poll()) {
@@ -159,7 +193,7 @@ int RunWatch(const CommandEnv& env) {
     // took longer is followed at once, but only ever after the line's own
     // waits, so this never spins.
     const std::int64_t rest = started + env.invocation.intervalMs - clock.NowMs();
-    if (rest > 0) stop.Sleep(clock, static_cast<int>(rest));
+    if (quit.Wait(clock, stop, static_cast<int>(std::max<std::int64_t>(rest, 0)))) return kExitDone;
   }
   // Ctrl-C is how a watch ends; the program then ends by it, as a shell expects.
   return StoppedExitCode(stop);

@@ -40,6 +40,7 @@ int main(int argc, char** argv) {
                              out, err};
   context.stop = &gStop;
   context.outIsTerminal = ::isatty(STDOUT_FILENO) == 1;
+  context.outFd = STDOUT_FILENO;
   context.in = &std::cin;
   context.inFd = STDIN_FILENO;
   context.inIsTerminal = ::isatty(STDIN_FILENO) == 1;

@@ -25,6 +25,7 @@ struct Context {
   // Raised by a stop signal or a failed write; none: nothing asks to stop.
   StopRequest* stop = nullptr;
   bool outIsTerminal = false;  // data may be redrawn in place
+  int outFd = -1;              // the descriptor under `out`, asked for the window's size
   std::istream* in = nullptr;  // answers to a question; none: nobody to ask
   int inFd = -1;               // the descriptor under `in`, waited on for an answer
   bool inIsTerminal = false;

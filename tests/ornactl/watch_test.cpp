@@ -182,7 +182,8 @@ TEST(Watch, OnATerminalTheLastSilenceStaysInTheHeading) {
   };
   const RunResult result = line.Run({"--retries", "0", "watch"});
   EXPECT_EQ(result.code, 128 + SIGINT);
-  // Polls: answered, silent, answered (after the identification), answered.
+  // Polls: answered, silent, answered (after the identification), answered;
+  // each one a screen.
   const std::string clear = "\x1b[H\x1b[J";
   const std::vector<std::string> screens = [&] {
     std::vector<std::string> parts;
@@ -194,12 +195,37 @@ TEST(Watch, OnATerminalTheLastSilenceStaysInTheHeading) {
     }
     return parts;
   }();
-  ASSERT_EQ(screens.size(), 3u) << result.out;
+  ASSERT_EQ(screens.size(), 4u) << result.out;
   EXPECT_EQ(screens[0].find("silent from"), std::string::npos) << screens[0];
-  for (const std::size_t i : {1u, 2u}) {
+  // While silent, the last status stays on the screen, marked stale.
+  EXPECT_NE(screens[1].find(" ms (Ctrl-C ends); not responding since "), std::string::npos)
+      << screens[1];
+  EXPECT_NE(screens[1].find("\nSTALE: the last status read, at "), std::string::npos) << screens[1];
+  for (const std::size_t i : {2u, 3u}) {
     const std::string heading = screens[i].substr(0, screens[i].find('\n'));
     EXPECT_NE(heading.find(" ms (Ctrl-C ends); silent from "), std::string::npos) << heading;
   }
+}
+
+TEST(Watch, ElsewhereASilenceWritesNothingOnTheOutput) {
+  InProcessSwitch line;
+  int reads = 0;
+  line.onRequest = [&](std::size_t, const SeenRequest& request) {
+    if (request.firstRegister == 1001 && ++reads == 2) line.Unplug();
+    if (request.firstRegister == 1131 && reads == 2) line.Replug();
+    if (reads == 5) line.Stop().Raise(SIGINT);  // abandoned
+  };
+  const RunResult result = line.Run({"--retries", "0", "watch"});
+  EXPECT_EQ(result.code, 128 + SIGINT);
+  // Three blocks, one per answered poll; the silence is told on stderr only.
+  std::size_t blocks = 0;
+  for (std::size_t at = result.out.find(" ms (Ctrl-C ends)"); at != std::string::npos;
+       at = result.out.find(" ms (Ctrl-C ends)", at + 1))
+    ++blocks;
+  EXPECT_EQ(blocks, 3u) << result.out;
+  EXPECT_FALSE(Has(result.out, "not responding")) << result.out;
+  EXPECT_FALSE(Has(result.out, "STALE")) << result.out;
+  EXPECT_TRUE(Has(result.err, "the switch stopped answering")) << result.err;
 }
 
 TEST(Watch, AStartWithNoSwitchIsAFailureAsForStatus) {
