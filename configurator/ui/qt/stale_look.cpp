@@ -1,5 +1,7 @@
 #include "ui/qt/stale_look.h"
 
+#include <cmath>
+
 #include <QPainter>
 #include <QPixmap>
 #include <QStyle>
@@ -11,7 +13,7 @@ namespace {
 constexpr double kStaleStrength = 0.45;
 
 int Fade(int live, int ground) {
-  return static_cast<int>(ground + (live - ground) * kStaleStrength + 0.5);
+  return static_cast<int>(std::lround(ground + (live - ground) * kStaleStrength));
 }
 
 }  // namespace
