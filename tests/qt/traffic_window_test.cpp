@@ -14,6 +14,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScreen>
+#include <QScrollBar>
 #include <QTemporaryDir>
 #include <QTextCursor>
 
@@ -209,6 +210,22 @@ TEST(TrafficPlacement, OpensBesideItsOwnerAndStaysWhereItIsPut) {
   traffic.ShowOver(&owner);
   EXPECT_EQ(traffic.pos(), QPoint(100, 150));
   traffic.setParent(nullptr);
+}
+
+// Lines wider than the view, fed while it was hidden: shown, it starts with
+// the newest lines from their beginning, not scrolled to the end of the last.
+TEST(TrafficPlacement, FirstShownAtTheNewestLinesFromTheirStart) {
+  TrafficWindow traffic(100);
+  const std::string wide = "12345 ms  tx  " + std::string(300, 'F') + "  | read";
+  for (int i = 0; i < 60; ++i) traffic.Append(std::to_string(i) + " " + wide);
+  traffic.ShowOver(nullptr);
+  QApplication::processEvents();
+  const QScrollBar* across = traffic.View()->horizontalScrollBar();
+  const QScrollBar* down = traffic.View()->verticalScrollBar();
+  EXPECT_GT(across->maximum(), 0) << "the lines are wider than the view";
+  EXPECT_EQ(across->value(), 0);
+  EXPECT_EQ(down->value(), down->maximum());
+  traffic.hide();
 }
 
 }  // namespace

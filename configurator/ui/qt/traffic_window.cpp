@@ -14,6 +14,7 @@
 #include <QPushButton>
 #include <QSaveFile>
 #include <QScreen>
+#include <QScrollBar>
 #include <QShortcut>
 #include <QTextCursor>
 #include <QVBoxLayout>
@@ -204,7 +205,15 @@ void TrafficWindow::ShowOver(QWidget* owner) {
       move(frame.topLeft());  // a window's position is that of its frame
     }
   }
+  const bool wasHidden = !isVisible();
   show();
+  // The view's cursor follows the appended lines, and a first show scrolls
+  // to it: to the end of the newest line. Opened, it shows the newest lines
+  // from their start.
+  if (wasHidden) {
+    view_->horizontalScrollBar()->setValue(0);
+    view_->verticalScrollBar()->setValue(view_->verticalScrollBar()->maximum());
+  }
   raise();
   activateWindow();
 }
