@@ -18,7 +18,7 @@ program=$build/bin/orna-configurator
 out=$top/docs/screenshots
 [ -x "$program" ] || { echo "no $program: build it first (ninja -C $build orna-configurator orna-switch-sim)" >&2; exit 1; }
 
-# shellcheck source=../tests/support/x_session.sh
+# shellcheck source-path=SCRIPTDIR/..
 source "$top/tests/support/x_session.sh"
 missing=$(x_session_tools_missing)
 [ -z "$missing" ] || { echo "not installed: $missing (scripts/setup.sh installs them)" >&2; exit 1; }

@@ -12,7 +12,7 @@
 set -euo pipefail
 
 program=$1
-# shellcheck source=../support/x_session.sh
+# shellcheck source-path=SCRIPTDIR/..
 source "$(dirname "$0")/../support/x_session.sh"
 missing=$(x_session_tools_missing)
 if [ -n "$missing" ]; then
@@ -70,10 +70,11 @@ place_case() {
     read -r traffic_x traffic_y traffic_width traffic_height < <(x_frame "$traffic")
     echo "main frame $main_x,$main_y ${main_width}x$main_height;" \
       "Traffic frame $traffic_x,$traffic_y ${traffic_width}x$traffic_height"
-    [ "$traffic_x" -ge 0 ] && [ "$traffic_y" -ge 0 ] \
-      && [ $((traffic_x + traffic_width)) -le "$screen_width" ] \
-      && [ $((traffic_y + traffic_height)) -le "$screen_height" ] \
-      || fail "$name: the Traffic window is not wholly on the screen"
+    if [ "$traffic_x" -lt 0 ] || [ "$traffic_y" -lt 0 ] \
+      || [ $((traffic_x + traffic_width)) -gt "$screen_width" ] \
+      || [ $((traffic_y + traffic_height)) -gt "$screen_height" ]; then
+      fail "$name: the Traffic window is not wholly on the screen"
+    fi
     if [ "$traffic_x" -lt $((main_x + main_width)) ] && [ "$main_x" -lt $((traffic_x + traffic_width)) ] \
       && [ "$traffic_y" -lt $((main_y + main_height)) ] && [ "$main_y" -lt $((traffic_y + traffic_height)) ]; then
       fail "$name: the Traffic window covers the main window"

@@ -1,3 +1,4 @@
+# shellcheck shell=bash
 # A private X server with a window manager, for tests and scripts that run
 # the real window program on a real display. Source it, then:
 #
@@ -12,11 +13,11 @@
 # (Xvfb_screen0), which scripts/make_screenshots.sh crops windows from.
 
 x_session_tools_missing() {
-  local tool missing=()
+  local tool absent=()
   for tool in Xvfb openbox xdotool xwininfo xprop wmctrl; do
-    command -v "$tool" >/dev/null || missing+=("$tool")
+    command -v "$tool" >/dev/null || absent+=("$tool")
   done
-  echo "${missing[*]}"
+  echo "${absent[*]}"
 }
 
 x_session_pids=()
@@ -70,16 +71,19 @@ x_session_start() {
 # The id of the visible window whose title is exactly TITLE, once it is
 # mapped and the window manager has framed it.
 x_wait_window() {
-  local title=$1 seconds=${2:-15} found
-  x_find() {
-    found=$(xdotool search --onlyvisible --name "^$title\$" | head -n 1)
-    [ -n "$found" ] && xprop -id "$found" _NET_FRAME_EXTENTS | grep -q '='
-  }
-  if ! x_poll "$seconds" x_find; then
+  local title=$1 seconds=${2:-15}
+  if ! x_poll "$seconds" x_find_framed "$title"; then
     echo "no window \"$title\" within $seconds s" >&2
     return 1
   fi
-  echo "$found"
+  echo "$x_found"
+}
+
+# Sets x_found to a visible window titled TITLE (a regular expression) that
+# the window manager has framed; fails when there is none yet.
+x_find_framed() {
+  x_found=$(xdotool search --onlyvisible --name "^$1\$" | head -n 1)
+  [ -n "$x_found" ] && xprop -id "$x_found" _NET_FRAME_EXTENTS | grep -q '='
 }
 
 # "x y width height" of a window's frame (its title bar and borders included).
