@@ -1,5 +1,5 @@
 #!/usr/bin/env python3
-"""Draws the lamp bitmaps and the program icon.
+"""Draws the lamp bitmaps, the not-responding sign and the program icon.
 
 Run from anywhere. Writes, next to resources.qrc, the lamps at 16x16 and at
 twice that as "name@2x.png" (the window picks the sharper one on a
