@@ -1,9 +1,10 @@
 #!/usr/bin/env python3
-"""Draws the lamp bitmaps and the program icon.
+"""Draws the lamp bitmaps, the not-responding sign and the program icon.
 
 Run from anywhere. Writes, next to resources.qrc, the lamps at 16x16 and at
 twice that as "name@2x.png" (the window picks the sharper one on a
-high-density screen), the window icon at 32x32 and 64x64; and into
+high-density screen), the warning sign at 16x16 and 32x32, the window icon
+at 32x32 and 64x64; and into
 packaging/icons/ the desktop icon as SVG and as PNG in the sizes the hicolor
 theme lists. Every image has a transparent background, so it sits on any
 dialog colour and greys cleanly when its control is disabled.
@@ -95,32 +96,63 @@ def lamp_colour(colour):
     return colour_at
 
 
-# The icon: a switch front with a row of port lamps, 32 units wide; later
-# rectangles are drawn over earlier ones.
+# The icon: the front of a switch filling its square canvas, two rows of four
+# ports with their link lamps, 32 units wide. Each part is (left, top, width,
+# height, corner radius) and a colour; later parts are drawn over earlier ones.
 ICON_UNITS = 32
-ICON_RECTS = [((2, 8, 28, 16), (20, 40, 90)),    # case edge
-              ((3, 9, 26, 14), (40, 80, 160))]   # front panel
-for _k in range(4):
-    _left = 5 + _k * 6
-    ICON_RECTS.append(((_left, 15, 4, 6), (20, 20, 20)))       # port
-    ICON_RECTS.append(((_left + 1, 11, 2, 2), (0, 230, 0)))    # its link lamp
+ICON_PARTS = [((1, 1, 30, 30, 4), (20, 40, 90)),    # case edge
+              ((2, 2, 28, 28, 3), (40, 80, 160))]   # front panel
+for _row_top in (4, 17):
+    for _k in range(4):
+        _left = 5 + _k * 6
+        ICON_PARTS.append(((_left + 1, _row_top, 2, 2, 0), (0, 230, 0)))   # link lamp
+        ICON_PARTS.append(((_left, _row_top + 4, 4, 6, 0), (20, 20, 20)))  # port
+
+
+def inside_rounded(x, y, left, top, width, height, radius):
+    if not (left <= x < left + width and top <= y < top + height):
+        return False
+    # Distance into the nearest corner's square, if the point is in one.
+    cx = min(max(x, left + radius), left + width - radius)
+    cy = min(max(y, top + radius), top + height - radius)
+    return math.hypot(x - cx, y - cy) <= radius
 
 
 def icon_colour_at(x, y):
     colour = (0, 0, 0, 0)
-    for (left, top, width, height), rgb in ICON_RECTS:
-        if left <= x < left + width and top <= y < top + height:
+    for shape, rgb in ICON_PARTS:
+        if inside_rounded(x, y, *shape):
             colour = rgb + (1.0,)
     return colour
 
 
 def icon_svg():
     rects = "\n".join(
-        '  <rect x="%d" y="%d" width="%d" height="%d" fill="#%02x%02x%02x"/>' % (r + c)
-        for r, c in ICON_RECTS)
+        '  <rect x="%d" y="%d" width="%d" height="%d" rx="%d" fill="#%02x%02x%02x"/>' % (s + c)
+        for s, c in ICON_PARTS)
     return ('<?xml version="1.0" encoding="UTF-8"?>\n'
             '<svg xmlns="http://www.w3.org/2000/svg" width="%d" height="%d" viewBox="0 0 %d %d">\n'
             '%s\n</svg>\n' % (ICON_UNITS, ICON_UNITS, ICON_UNITS, ICON_UNITS, rects))
+
+
+# The warning sign before "The switch is not responding": a yellow triangle
+# with a dark rim and a dark exclamation mark, 16 units wide.
+WARNING_UNITS = 16
+WARNING_TOP, WARNING_BOTTOM, WARNING_HALF_WIDTH, WARNING_RIM = 1.0, 15.0, 7.5, 1.0
+
+
+def warning_colour_at(x, y):
+    if not WARNING_TOP <= y <= WARNING_BOTTOM:
+        return (0, 0, 0, 0)
+    half = WARNING_HALF_WIDTH * (y - WARNING_TOP) / (WARNING_BOTTOM - WARNING_TOP)
+    offset = abs(x - 8.0)
+    if offset > half:
+        return (0, 0, 0, 0)
+    if offset > half - WARNING_RIM * 1.4 or y > WARNING_BOTTOM - WARNING_RIM:
+        return (90, 70, 0, 1.0)
+    if abs(x - 8.0) < 0.9 and (5.0 <= y <= 10.5 or 11.8 <= y <= 13.4):
+        return (30, 30, 30, 1.0)
+    return (250, 200, 20, 1.0)
 
 
 def main():
@@ -132,6 +164,9 @@ def main():
     for suffix, size in (("", 32), ("@2x", 64)):
         write_png(os.path.join(RESOURCES, "program_icon" + suffix + ".png"), size, size,
                   render(size, ICON_UNITS, icon_colour_at))
+    for suffix, size in (("", 16), ("@2x", 32)):
+        write_png(os.path.join(RESOURCES, "warning_icon" + suffix + ".png"), size, size,
+                  render(size, WARNING_UNITS, warning_colour_at))
 
     os.makedirs(PACKAGING_ICONS, exist_ok=True)
     with open(os.path.join(PACKAGING_ICONS, "icon.svg"), "w", encoding="utf-8") as f:

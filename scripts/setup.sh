@@ -7,7 +7,8 @@ packages=(cmake ninja-build g++ pkg-config libgtest-dev libgmock-dev libmodbus-d
           qt6-base-dev libgl-dev
           desktop-file-utils libxml2-utils dpkg-dev file lintian
           clang-format clang-tidy
-          prometheus-cpp-dev libcivetweb-dev prometheus ser2net)
+          prometheus-cpp-dev libcivetweb-dev prometheus ser2net
+          xvfb openbox xdotool wmctrl x11-utils)
 
 missing=()
 for p in "${packages[@]}"; do

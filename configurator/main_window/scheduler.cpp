@@ -507,6 +507,7 @@ void ShowIndicatorsLive(ui::Window& mainWindow, bool live) {
   for (const PortIndicatorIds& ids : kPortIndicators) {
     mainWindow.Enable(ids.lamp, live);
     mainWindow.Enable(ids.statusText, live);
+    mainWindow.Enable(ids.faultCell, live);
   }
   for (int lamp : kTrunkLamps) mainWindow.Enable(lamp, live);
   mainWindow.Enable(kRelayLamp, live);

@@ -67,7 +67,8 @@ constexpr std::string_view kRelayLampTip =
     "Greyed: not up to date.";
 constexpr std::string_view kFaultCellTip =
     "Red: the switch reported a fault on this port. It stays red until Clear Faults.\n"
-    "Plain: no fault reported since the last Clear Faults.";
+    "Plain: no fault reported since the last Clear Faults.\n"
+    "Greyed: not up to date.";
 
 ControlTemplate Lamp(int id, int x, int y, std::string_view tip) {
   return {.id = id,
@@ -141,16 +142,17 @@ std::vector<ControlTemplate> MainControls() {
       Lamp(kFaultConditionLamp, 144, 229, kRelayLampTip),
       {.id = -1, .kind = ControlKind::Label, .text = "Relay is", .rect = {101, 241, 27, 8}},
       {.id = kRelayStateText, .kind = ControlKind::Label, .text = "", .rect = {130, 241, 29, 8}},
-      {.id = kNotRespondingText, .kind = ControlKind::Label, .text = "",
-       .rect = {160, 241, 110, 10}},
       {.id = kClearFaultsButton, .kind = ControlKind::PushButton, .text = "Clear Faults",
        .rect = {277, 229, 60, 14}},
       {.id = kResetRelayButton, .kind = ControlKind::PushButton, .text = "Reset Relay",
        .rect = {277, 248, 60, 14}},
       {.id = ui::IDOK, .kind = ControlKind::DefaultButton, .text = "OK",
        .rect = {153, 263, 50, 14}},
+      // A row of its own under the buttons, its sign shown with its text.
+      {.id = kNotRespondingText, .kind = ControlKind::Label, .text = "",
+       .rect = {7, 280, 200, 10}, .bitmap = kIconNotResponding},
       {.id = kConnectionStatusText, .kind = ControlKind::Label, .text = "Not connected",
-       .rect = {7, 281, 340, 9}},
+       .rect = {7, 293, 340, 9}},
       // Never shown; it lets Esc reach OnCancel like any dialog.
       {.id = ui::IDCANCEL, .kind = ControlKind::PushButton, .text = "Cancel",
        .rect = {210, 263, 50, 14}, .hidden = true},
@@ -190,7 +192,7 @@ const ui::DialogTemplate& MainDialogTemplate() {
       .id = kMainDialog,
       .caption = "ORNA Configurator",
       .width = 354,
-      .height = 293,
+      .height = 305,
       .fontName = "MS Sans Serif",
       .fontPoints = 8,
       .controls = MainControls(),

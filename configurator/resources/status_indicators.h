@@ -11,6 +11,8 @@ namespace orna {
 inline constexpr int kBitmapLampYellow = 133;
 inline constexpr int kBitmapLampBlack = 134;
 inline constexpr int kBitmapLampGreen = 135;
+// The warning sign before "The switch is not responding".
+inline constexpr int kIconNotResponding = 129;
 
 struct PortIndicatorIds {
   int lamp;

@@ -1,4 +1,4 @@
-// What the main window shows when its data is no longer live: lamps greyed
+// What the main window shows when its data is no longer live: lamps and fault cells greyed
 // while the switch does not answer, after Disconnect and under a file, with
 // their last values kept; and why a connection was refused.
 #include <gtest/gtest.h>
@@ -21,6 +21,7 @@ struct Shown {
   bool lampLive;
   bool trunkLive;
   bool relayLive;
+  bool faultLive;
   std::string text;
 };
 
@@ -28,7 +29,7 @@ Shown Port1(Story& story) {
   const ui::sim::SimWindow& w = story.Main();
   return {w.IsEnabled(kPortIndicators[0].lamp) && w.IsEnabled(kPortIndicators[0].statusText),
           w.IsEnabled(kTrunkLamps[0]), w.IsEnabled(kRelayLamp) && w.IsEnabled(kRelayText),
-          w.Text(kPortIndicators[0].statusText)};
+          w.IsEnabled(kPortIndicators[0].faultCell), w.Text(kPortIndicators[0].statusText)};
 }
 
 void ExpectShown(const Shown& shown, bool live, const char* when) {
@@ -36,6 +37,7 @@ void ExpectShown(const Shown& shown, bool live, const char* when) {
   EXPECT_EQ(shown.lampLive, live);
   EXPECT_EQ(shown.trunkLive, live);
   EXPECT_EQ(shown.relayLive, live);
+  EXPECT_EQ(shown.faultLive, live);
   EXPECT_EQ(shown.text, "100Mbps Full Duplex") << "the last value is kept";
 }
 

@@ -119,6 +119,11 @@ for png in "$share"/icons/hicolor/*/apps/*.png; do
   file -b "$png" | grep -q "^PNG image data, ${size/x/ x }, 8-bit/color RGBA" \
     || fail "${png#"$root"} is not an RGBA PNG of $size: $(file -b "$png")"
 done
+# Each size's drawing fills its canvas rather than a strip of it.
+if command -v python3 >/dev/null; then
+  python3 "$(dirname "$0")/icon_extent.py" "$share"/icons/hicolor/*/apps/*.png \
+    || fail "an installed icon does not fill its canvas"
+fi
 svg=$share/icons/hicolor/scalable/apps/$app_id.svg
 [ -f "$svg" ] && { xmllint --noout "$svg" || fail "xmllint refused the SVG icon"; }
 # Each manual page names the other programs under SEE ALSO and carries the

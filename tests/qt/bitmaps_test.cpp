@@ -27,7 +27,8 @@ std::vector<Picture> Pictures() {
   return {{"yellow lamp", BitmapPath(kBitmapLampYellow), 16},
           {"black lamp", BitmapPath(kBitmapLampBlack), 16},
           {"green lamp", BitmapPath(kBitmapLampGreen), 16},
-          {"program icon", IconPath(resources::kProgramIcon), 32}};
+          {"program icon", IconPath(resources::kProgramIcon), 32},
+          {"not-responding sign", IconPath(kIconNotResponding), 16}};
 }
 
 // The average colour of the opaque pixels: the same drawing at two sizes

@@ -47,7 +47,8 @@ bool HasKind(QWidget* widget, ControlKind kind) {
 }
 
 QString ResourcePath(const ControlTemplate& control) {
-  return control.kind == ControlKind::Icon ? IconPath(control.bitmap) : BitmapPath(control.bitmap);
+  return control.kind == ControlKind::Picture ? BitmapPath(control.bitmap)
+                                              : IconPath(control.bitmap);
 }
 
 class TemplateBuild : public testing::TestWithParam<int> {
@@ -111,7 +112,8 @@ TEST_P(TemplateBuild, EveryControlHasItsKindAndInitialState) {
                            edit->validator()->validate(typed, at) == QValidator::Invalid;
       EXPECT_EQ(refused, control.digitsOnly);
     }
-    if (control.bitmap != 0) {
+    // A notice label draws its sign itself (stale_look_test.cpp).
+    if (control.bitmap != 0 && control.kind != ControlKind::Label) {
       const QPixmap shown = static_cast<QLabel*>(widget)->pixmap();
       ASSERT_FALSE(shown.isNull());
       EXPECT_EQ(shown.toImage(), QPixmap(ResourcePath(control)).toImage());

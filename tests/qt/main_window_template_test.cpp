@@ -110,8 +110,8 @@ TEST_F(MainWindowTemplate, BottomAreaAndButtons) {
   auto* combo = static_cast<QComboBox*>(window_.Widget(res::kComPortList));
   EXPECT_EQ(combo->count(), 4);
   EXPECT_EQ(combo->itemText(3), "COM4");
-  // The not-responding note sits right of the relay state.
-  EXPECT_LT(Geometry(res::kRelayStateText).right(), Geometry(res::kNotRespondingText).left());
+  // The not-responding notice has a row of its own (stale_look_test.cpp).
+  EXPECT_GT(Geometry(res::kNotRespondingText).top(), Geometry(res::kRelayStateText).bottom());
 }
 
 struct MenuEntry {
@@ -192,7 +192,7 @@ TEST_F(MainWindowTemplate, LampsAndFaultCellsExplainTheirColours) {
       {portLamps, {"Green", "100 Mbps", "Yellow", "10 Mbps", "Black", "no link", "Greyed"}},
       {{kTrunkLamps.begin(), kTrunkLamps.end()}, {"Green", "trunk group active", "Black"}},
       {{kRelayLamp}, {"Yellow", "relay active", "Black"}},
-      {faultCells, {"Red", "fault", "Clear Faults"}},
+      {faultCells, {"Red", "fault", "Clear Faults", "Greyed"}},
   };
   for (const Tipped& tipped : kTipped) {
     for (int id : tipped.ids) {

@@ -14,6 +14,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScreen>
+#include <QScrollBar>
 #include <QTemporaryDir>
 #include <QTextCursor>
 
@@ -146,9 +147,11 @@ TEST_F(TrafficWindowTest, ShownOverItsOwnerItStaysASeparateWindow) {
 namespace orna::ui::qt {
 namespace {
 
-// Frames on a 1920x1080 screen whose task bar takes the bottom 40 pixels.
-TEST(PlaceBeside, RightLeftOrOverAndAlwaysWhollyOnTheScreen) {
+// Frames on a 1920x1080 screen whose task bar takes the bottom 40 pixels; the
+// window can be made as narrow as 500 pixels.
+TEST(PlaceBeside, RightLeftNarrowedOrOverAndAlwaysWhollyOnTheScreen) {
   const QRect screen(0, 0, 1920, 1040);
+  const QSize smallest(500, 300);
   const struct {
     const char* name;
     QRect owner;
@@ -157,6 +160,15 @@ TEST(PlaceBeside, RightLeftOrOverAndAlwaysWhollyOnTheScreen) {
   } cases[] = {
       {"room on the right", {100, 100, 800, 600}, {700, 500}, {900, 100, 700, 500}},
       {"room only on the left", {1000, 100, 800, 600}, {700, 500}, {300, 100, 700, 500}},
+      // A window manager centres the main window: neither side has the whole width.
+      {"centred owner: narrowed on the right",
+       {620, 200, 660, 580},
+       {780, 360},
+       {1280, 200, 640, 360}},
+      {"centred owner, more room left: narrowed there",
+       {700, 200, 660, 580},
+       {780, 360},
+       {0, 200, 700, 360}},
       {"no room beside: over it, offset", {400, 100, 1200, 900}, {700, 500}, {440, 140, 700, 500}},
       {"over it but kept off the bottom", {400, 500, 1200, 540}, {700, 700}, {440, 340, 700, 700}},
       {"owner partly off the top", {100, -50, 800, 600}, {700, 500}, {900, 0, 700, 500}},
@@ -164,13 +176,13 @@ TEST(PlaceBeside, RightLeftOrOverAndAlwaysWhollyOnTheScreen) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    const QRect placed = PlaceBeside(c.owner, c.frame, screen);
+    const QRect placed = PlaceBeside(c.owner, c.frame, smallest, screen);
     EXPECT_EQ(placed, c.expected);
     EXPECT_TRUE(screen.contains(placed));
   }
   // A second screen to the right of the first: placed on the owner's screen.
   const QRect second(1920, 0, 1280, 1024);
-  const QRect placed = PlaceBeside({2000, 100, 500, 400}, {700, 500}, second);
+  const QRect placed = PlaceBeside({2000, 100, 500, 400}, {700, 500}, smallest, second);
   EXPECT_EQ(placed, QRect(2500, 100, 700, 500));
 }
 
@@ -198,6 +210,22 @@ TEST(TrafficPlacement, OpensBesideItsOwnerAndStaysWhereItIsPut) {
   traffic.ShowOver(&owner);
   EXPECT_EQ(traffic.pos(), QPoint(100, 150));
   traffic.setParent(nullptr);
+}
+
+// Lines wider than the view, fed while it was hidden: shown, it starts with
+// the newest lines from their beginning, not scrolled to the end of the last.
+TEST(TrafficPlacement, FirstShownAtTheNewestLinesFromTheirStart) {
+  TrafficWindow traffic(100);
+  const std::string wide = "12345 ms  tx  " + std::string(300, 'F') + "  | read";
+  for (int i = 0; i < 60; ++i) traffic.Append(std::to_string(i) + " " + wide);
+  traffic.ShowOver(nullptr);
+  QApplication::processEvents();
+  const QScrollBar* across = traffic.View()->horizontalScrollBar();
+  const QScrollBar* down = traffic.View()->verticalScrollBar();
+  EXPECT_GT(across->maximum(), 0) << "the lines are wider than the view";
+  EXPECT_EQ(across->value(), 0);
+  EXPECT_EQ(down->value(), down->maximum());
+  traffic.hide();
 }
 
 }  // namespace

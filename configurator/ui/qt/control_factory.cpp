@@ -13,7 +13,9 @@
 #include "ui/qt/auto_radio_button.h"
 #include "ui/qt/bitmaps.h"
 #include "ui/qt/drop_list.h"
+#include "ui/qt/notice_label.h"
 #include "ui/qt/qt_text.h"
+#include "ui/qt/stale_look.h"
 
 namespace orna::ui::qt {
 namespace {
@@ -47,6 +49,13 @@ QWidget* MakeWidget(const ControlTemplate& control, QWidget* parent) {
   const QString text = ToQString(control.text);
   switch (control.kind) {
     case ControlKind::Label: {
+      // A label with a bitmap is a notice: its sign stands before its text.
+      if (control.bitmap != 0) {
+        auto* notice = new NoticeLabel(
+            LoadBitmap(IconPath(control.bitmap), parent->devicePixelRatioF()), parent);
+        notice->setText(text);
+        return notice;
+      }
       // A label taller than one line wraps its text, as a static does.
       const bool wraps = control.rect.height > kSingleLineHeightDu;
       QLabel* label =
@@ -71,7 +80,8 @@ QWidget* MakeWidget(const ControlTemplate& control, QWidget* parent) {
       return edit;
     }
     case ControlKind::Picture: {
-      QLabel* picture = MakeLabel(QString(), Qt::AlignCenter, parent);
+      auto* picture = new PictureLabel(parent);
+      picture->setAlignment(Qt::AlignCenter);
       if (control.bitmap != 0) ShowBitmap(picture, BitmapPath(control.bitmap));
       return picture;
     }

@@ -19,6 +19,7 @@
 #include "ui/qt/drop_list.h"
 #include "ui/qt/message_box.h"
 #include "ui/qt/qt_text.h"
+#include "ui/qt/stale_look.h"
 
 namespace orna::ui::qt {
 namespace {
@@ -221,7 +222,11 @@ void QtWindow::SetBackground(int id, Colour colour) {
     return;
   }
   QPalette palette = widget->palette();
-  palette.setColor(widget->backgroundRole(), ToQColor(colour));
+  const QColor live = ToQColor(colour);
+  palette.setColor(widget->backgroundRole(), live);
+  // Greyed, the cell keeps its colour faded like the stale lamps beside it.
+  palette.setColor(QPalette::Disabled, widget->backgroundRole(),
+                   StaleColour(live, client_->palette().color(QPalette::Window)));
   widget->setPalette(palette);
   widget->setAutoFillBackground(true);
 }

@@ -1,5 +1,7 @@
 #include "ui/qt/traffic_window.h"
 
+#include <algorithm>
+
 #include <QClipboard>
 #include <QFileDialog>
 #include <QFontDatabase>
@@ -12,6 +14,7 @@
 #include <QPushButton>
 #include <QSaveFile>
 #include <QScreen>
+#include <QScrollBar>
 #include <QShortcut>
 #include <QTextCursor>
 #include <QVBoxLayout>
@@ -152,14 +155,22 @@ void TrafficWindow::Save() {
   RunMessageBox(this, box);
 }
 
-QRect PlaceBeside(const QRect& owner, QSize frame, const QRect& screen) {
+QRect PlaceBeside(const QRect& owner, QSize frame, QSize smallest, const QRect& screen) {
   frame = frame.boundedTo(screen.size());
   QRect placed(QPoint(), frame);
   constexpr int kOffset = 40;
-  if (owner.right() + frame.width() <= screen.right()) {
+  const int roomRight = screen.right() - owner.right();
+  const int roomLeft = owner.left() - screen.left();
+  const int roomier = std::max(roomRight, roomLeft);
+  if (frame.width() <= roomRight) {
     placed.moveTopLeft(QPoint(owner.right() + 1, owner.top()));
-  } else if (owner.left() - frame.width() >= screen.left()) {
+  } else if (frame.width() <= roomLeft) {
     placed.moveTopLeft(QPoint(owner.left() - frame.width(), owner.top()));
+  } else if (roomier >= smallest.width()) {
+    // Narrower beside it rather than over it: the owner stays in sight.
+    placed.setWidth(roomier);
+    placed.moveTopLeft(roomRight >= roomLeft ? QPoint(owner.right() + 1, owner.top())
+                                             : QPoint(screen.left(), owner.top()));
   } else {
     placed.moveTopLeft(owner.topLeft() + QPoint(kOffset, kOffset));
   }
@@ -186,13 +197,23 @@ void TrafficWindow::ShowOver(QWidget* owner) {
       // frame tells how much the window manager adds.
       const QSize decoration = owner->frameGeometry().size() - owner->geometry().size();
       // Never smaller than its layout allows: that size is what it gets.
+      const QSize smallest = minimumSizeHint().expandedTo(minimumSize()) + decoration;
       const QSize wanted = size().expandedTo(minimumSizeHint()) + decoration;
-      const QRect frame = PlaceBeside(owner->frameGeometry(), wanted, screen->availableGeometry());
+      const QRect frame =
+          PlaceBeside(owner->frameGeometry(), wanted, smallest, screen->availableGeometry());
       resize(frame.size() - decoration);
       move(frame.topLeft());  // a window's position is that of its frame
     }
   }
+  const bool wasHidden = !isVisible();
   show();
+  // The view's cursor follows the appended lines, and a first show scrolls
+  // to it: to the end of the newest line. Opened, it shows the newest lines
+  // from their start.
+  if (wasHidden) {
+    view_->horizontalScrollBar()->setValue(0);
+    view_->verticalScrollBar()->setValue(view_->verticalScrollBar()->maximum());
+  }
   raise();
   activateWindow();
 }

@@ -71,9 +71,10 @@ class TrafficWindow : public QWidget {
 
 // Where a window whose frame is `frame` big goes beside the window whose
 // frame is `owner`, on the screen area `screen`: right of it when there is
-// room, else left of it, else over it, offset; always wholly on the screen
-// (made smaller when the screen is smaller than it).
-QRect PlaceBeside(const QRect& owner, QSize frame, const QRect& screen);
+// room, else left of it; else narrowed to the roomier side when that still
+// gives it its `smallest` width; else over it, offset. Always wholly on the
+// screen (made smaller when the screen is smaller than it).
+QRect PlaceBeside(const QRect& owner, QSize frame, QSize smallest, const QRect& screen);
 
 // The program's one Traffic window, fed with the trace's lines from the
 // start so that it shows recent history when first opened. It goes when
