@@ -3,10 +3,50 @@
 #include <algorithm>
 #include <filesystem>
 
-namespace orna {
+#include "link/line_address.h"
 
-PortSelector::PortSelector(ui::Window& window, int listId, PortMap& ports, Lister lister)
-    : window_(window), listId_(listId), ports_(ports), lister_(std::move(lister)) {}
+namespace orna {
+namespace {
+
+constexpr std::string_view kById = "/serial/by-id/";
+
+// "usb-FTDI_FT232R_USB_UART_A1B2C3-if00-port0" -> "FTDI FT232R USB UART
+// A1B2C3": the bus in front and the interface behind go, udev's
+// underscores become spaces again.
+std::string ReadableById(std::string name) {
+  if (const std::size_t dash = name.find('-'); dash != std::string::npos && dash <= 4)
+    name.erase(0, dash + 1);
+  if (const std::size_t interface = name.rfind("-if"); interface != std::string::npos)
+    name.erase(interface);
+  std::replace(name.begin(), name.end(), '_', ' ');
+  return name;
+}
+
+}  // namespace
+
+std::string ShortPortName(const std::string& path) {
+  if (LooksLikeNetworkLine(path)) return path;
+  if (const std::size_t byId = path.find(kById); byId != std::string::npos)
+    return ReadableById(path.substr(byId + kById.size()));
+  if (const std::size_t dev = path.rfind("/dev/"); dev != std::string::npos)
+    return path.substr(dev + 5);
+  return std::filesystem::path(path).filename().string();
+}
+
+PortSelector::PortSelector(ui::Window& window, int listId, PortMap& ports, Lister lister,
+                           Presence presence)
+    : window_(window),
+      listId_(listId),
+      ports_(ports),
+      lister_(std::move(lister)),
+      presence_(std::move(presence)) {}
+
+bool PortSelector::Present(const std::string& path) const {
+  if (LooksLikeNetworkLine(path)) return true;
+  if (presence_) return presence_(path);
+  std::error_code ec;
+  return std::filesystem::exists(path, ec);
+}
 
 int PortSelector::Refresh(int selection) {
   kept_ =
@@ -30,37 +70,53 @@ int PortSelector::Choose(const std::string& device) {
 
 int PortSelector::Fill() {
   std::vector<std::string> items;
+  std::vector<std::string> tips;
   std::vector<std::string> paths;
-  items.reserve(kComPortCount);
+  const auto mark = [this](const std::string& path) {
+    return Present(path) ? std::string() : std::string(kNotPresentMark);
+  };
   for (int i = 0; i < kComPortCount; ++i) {
-    items.push_back(PortMap::PortName(i) + " (" + ports_.DevicePath(i) + ")");
+    const std::string& path = ports_.DevicePath(i);
+    items.push_back(PortMap::PortName(i) + " (" + ShortPortName(path) + ")" + mark(path));
+    tips.push_back(path);
   }
-  const auto isComPort = [this](const std::string& path) {
+  // Already offered (as a COM port, or listed before): once is enough.
+  const auto offered = [this, &paths](const std::string& path) {
     for (int i = 0; i < kComPortCount; ++i) {
       if (ports_.DevicePath(i) == path) return true;
     }
-    return false;
+    return std::find(paths.begin(), paths.end(), path) != paths.end();
   };
   int chosen = -1;
+  const auto add = [&](const std::string& path, std::string item) {
+    if (path == kept_) chosen = kComPortCount + static_cast<int>(paths.size());
+    paths.push_back(path);
+    items.push_back(std::move(item));
+    tips.push_back(path);
+  };
   if (lister_) {
     for (const SerialPortInfo& port : lister_()) {
-      // Already offered as a COM port: once is enough.
-      if (isComPort(port.path)) continue;
-      if (port.path == kept_) chosen = kComPortCount + static_cast<int>(paths.size());
-      paths.push_back(port.path);
-      items.push_back(port.Label());
+      if (offered(port.path)) continue;
+      std::string name = ShortPortName(port.path);
+      if (port.path.find(kById) == std::string::npos && !port.product.empty())
+        name += " " + port.product;
+      add(port.path, std::move(name));
     }
   }
-  if (!kept_.empty() && chosen < 0) {
-    chosen = kComPortCount + static_cast<int>(paths.size());
-    paths.push_back(kept_);
-    std::error_code ec;
-    items.push_back(std::filesystem::exists(kept_, ec) ? kept_ : kept_ + " - not present");
+  for (const std::string& line : lines_) {
+    if (!offered(line)) add(line, line);
   }
+  if (!kept_.empty() && chosen < 0) add(kept_, ShortPortName(kept_) + mark(kept_));
   ports_.SetListedDevices(std::move(paths));
-  if (items != shown_) {
+  items.emplace_back(kAddNetworkLineEntry);
+  tips.emplace_back(
+      "A serial line reached over the network: tcp://HOST:PORT or "
+      "rfc2217://HOST:PORT");
+  if (items != shown_ || tips != tips_) {
     window_.SetListItems(listId_, items);
+    window_.SetListTips(listId_, tips);
     shown_ = std::move(items);
+    tips_ = std::move(tips);
   }
   if (chosen >= 0) window_.SetSelection(listId_, chosen);
   return chosen;
