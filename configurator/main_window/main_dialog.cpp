@@ -117,7 +117,9 @@ void CMainDlg::ShowUnitOfPort() {
 void CMainDlg::UnitChosen() {
   const int index = Wnd().Selection(kUnitList);
   const int unit = index <= 0 ? 0 : index - 1 + kFirstUnit;
-  memory_.SetUnit(ChosenDevice(), unit);
+  const std::string device = ChosenDevice();
+  if (device.empty()) return;
+  memory_.SetUnit(device, unit);
   SaveMemory();
 }
 
