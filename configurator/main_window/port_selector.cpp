@@ -68,58 +68,59 @@ int PortSelector::Choose(const std::string& device) {
   return Fill();
 }
 
+std::string PortSelector::Mark(const std::string& path) const {
+  return Present(path) ? std::string() : std::string(kNotPresentMark);
+}
+
+bool PortSelector::Offered(const Entries& entries, const std::string& path) const {
+  for (int i = 0; i < kComPortCount; ++i) {
+    if (ports_.DevicePath(i) == path) return true;
+  }
+  return std::find(entries.paths.begin(), entries.paths.end(), path) != entries.paths.end();
+}
+
+void PortSelector::Add(Entries& entries, const std::string& path, std::string item) const {
+  if (path == kept_) entries.chosen = kComPortCount + static_cast<int>(entries.paths.size());
+  entries.paths.push_back(path);
+  entries.items.push_back(std::move(item));
+  entries.tips.push_back(path);
+}
+
+void PortSelector::AddMachinePorts(Entries& entries) const {
+  if (!lister_) return;
+  for (const SerialPortInfo& port : lister_()) {
+    // Already offered as a COM port: once is enough.
+    if (Offered(entries, port.path)) continue;
+    std::string name = ShortPortName(port.path);
+    if (port.path.find(kById) == std::string::npos && !port.product.empty())
+      name += " " + port.product;
+    Add(entries, port.path, std::move(name));
+  }
+}
+
 int PortSelector::Fill() {
-  std::vector<std::string> items;
-  std::vector<std::string> tips;
-  std::vector<std::string> paths;
-  const auto mark = [this](const std::string& path) {
-    return Present(path) ? std::string() : std::string(kNotPresentMark);
-  };
+  Entries entries;
   for (int i = 0; i < kComPortCount; ++i) {
     const std::string& path = ports_.DevicePath(i);
-    items.push_back(PortMap::PortName(i) + " (" + ShortPortName(path) + ")" + mark(path));
-    tips.push_back(path);
+    entries.items.push_back(PortMap::PortName(i) + " (" + ShortPortName(path) + ")" + Mark(path));
+    entries.tips.push_back(path);
   }
-  // Already offered (as a COM port, or listed before): once is enough.
-  const auto offered = [this, &paths](const std::string& path) {
-    for (int i = 0; i < kComPortCount; ++i) {
-      if (ports_.DevicePath(i) == path) return true;
-    }
-    return std::find(paths.begin(), paths.end(), path) != paths.end();
-  };
-  int chosen = -1;
-  const auto add = [&](const std::string& path, std::string item) {
-    if (path == kept_) chosen = kComPortCount + static_cast<int>(paths.size());
-    paths.push_back(path);
-    items.push_back(std::move(item));
-    tips.push_back(path);
-  };
-  if (lister_) {
-    for (const SerialPortInfo& port : lister_()) {
-      if (offered(port.path)) continue;
-      std::string name = ShortPortName(port.path);
-      if (port.path.find(kById) == std::string::npos && !port.product.empty())
-        name += " " + port.product;
-      add(port.path, std::move(name));
-    }
-  }
+  AddMachinePorts(entries);
   for (const std::string& line : lines_) {
-    if (!offered(line)) add(line, line);
+    if (!Offered(entries, line)) Add(entries, line, line);
   }
-  if (!kept_.empty() && chosen < 0) add(kept_, ShortPortName(kept_) + mark(kept_));
-  ports_.SetListedDevices(std::move(paths));
-  items.emplace_back(kAddNetworkLineEntry);
-  tips.emplace_back(
-      "A serial line reached over the network: tcp://HOST:PORT or "
-      "rfc2217://HOST:PORT");
-  if (items != shown_ || tips != tips_) {
-    window_.SetListItems(listId_, items);
-    window_.SetListTips(listId_, tips);
-    shown_ = std::move(items);
-    tips_ = std::move(tips);
+  if (!kept_.empty() && entries.chosen < 0) Add(entries, kept_, ShortPortName(kept_) + Mark(kept_));
+  ports_.SetListedDevices(std::move(entries.paths));
+  entries.items.emplace_back(kAddNetworkLineEntry);
+  entries.tips.emplace_back(kAddNetworkLineTip);
+  if (entries.items != shown_ || entries.tips != tips_) {
+    window_.SetListItems(listId_, entries.items);
+    window_.SetListTips(listId_, entries.tips);
+    shown_ = std::move(entries.items);
+    tips_ = std::move(entries.tips);
   }
-  if (chosen >= 0) window_.SetSelection(listId_, chosen);
-  return chosen;
+  if (entries.chosen >= 0) window_.SetSelection(listId_, entries.chosen);
+  return entries.chosen;
 }
 
 }  // namespace orna

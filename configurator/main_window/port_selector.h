@@ -21,6 +21,8 @@ namespace orna {
 
 inline constexpr const char* kNotPresentMark = " - not present";
 inline constexpr const char* kAddNetworkLineEntry = "Add network line\u2026";
+inline constexpr const char* kAddNetworkLineTip =
+    "A serial line reached over the network: tcp://HOST:PORT or rfc2217://HOST:PORT";
 
 // The short name the selector shows for `path`: the readable part of a
 // by-id name ("FTDI FT232R USB UART A1B2C3"), the device under /dev
@@ -52,8 +54,23 @@ class PortSelector {
   bool IsAddLineEntry(int index) const { return index == ports_.Count(); }
 
  private:
+  // The selector's entries being gathered, and the one to choose.
+  struct Entries {
+    std::vector<std::string> items;
+    std::vector<std::string> tips;
+    std::vector<std::string> paths;  // of the entries after COM1..COM4
+    int chosen = -1;
+  };
+
   int Fill();
   bool Present(const std::string& path) const;
+  // " - not present" for a device that is not there, else nothing.
+  std::string Mark(const std::string& path) const;
+  // Whether `path` is a COM port's or already among `entries`.
+  bool Offered(const Entries& entries, const std::string& path) const;
+  void Add(Entries& entries, const std::string& path, std::string item) const;
+  // The serial ports the lister finds that no COM port leads to.
+  void AddMachinePorts(Entries& entries) const;
 
   ui::Window& window_;
   int listId_;

@@ -108,32 +108,23 @@ void PollScheduler::OnTimer(int timerId) {
 
   if (s.RequestPending != 1 && IsEven(s.SendTick)) SendOnTick(timerId);
 
-  if (s.RequestPending == 1) {
-    bool process = s.ReplyDue == 1;
-    if (!process && IsEven(s.ReadTick)) {
-      s.ReplyDue = 1;
-      s.ReadTick = 1;
-      process = true;
-    }
-    if (process && WaitLongerForReply()) process = false;
-    if (process) {
-      if (timerId != kPollTimer) wnd_.RestoreWaitCursor();
-      // The gate starts over before the reply is read: reading it may open
-      // a box (the save acknowledgement), and the ticks inside it poll on.
-      s.ResetGate();
-      const int replyCode = ctx_.ReceiveWaiting();
-      // They did: the gate is theirs now, with a request of theirs perhaps
-      // outstanding. This tick ends here, leaving it as they left it.
-      if (ticks_ != thisTick) return;
-      switch (timerId) {
-        case kIdentifyTimer: AfterIdentification(replyCode); break;
-        case kInitialReadTimer:
-        case kDownloadTimer:
-          if (AfterBlock(timerId, replyCode)) return;  // the completing tick ends here
-          break;
-        case kPollTimer: AfterPoll(replyCode); break;
-        default: break;
-      }
+  if (s.RequestPending == 1 && IsReplyTick()) {
+    if (timerId != kPollTimer) wnd_.RestoreWaitCursor();
+    // The gate starts over before the reply is read: reading it may open
+    // a box (the save acknowledgement), and the ticks inside it poll on.
+    s.ResetGate();
+    const int replyCode = ctx_.ReceiveWaiting();
+    // They did: the gate is theirs now, with a request of theirs perhaps
+    // outstanding. This tick ends here, leaving it as they left it.
+    if (ticks_ != thisTick) return;
+    switch (timerId) {
+      case kIdentifyTimer: AfterIdentification(replyCode); break;
+      case kInitialReadTimer:
+      case kDownloadTimer:
+        if (AfterBlock(timerId, replyCode)) return;  // the completing tick ends here
+        break;
+      case kPollTimer: AfterPoll(replyCode); break;
+      default: break;
     }
   }
   ++s.SendTick;
@@ -153,6 +144,17 @@ void PollScheduler::SendOnTick(int timerId) {
   s.SendTick = 1;
   s.ReadTick = 1;
   extraTicksLeft_ = ExtraReplyTicks();
+}
+
+bool PollScheduler::IsReplyTick() {
+  SchedulerState& s = ctx_.sched;
+  bool process = s.ReplyDue == 1;
+  if (!process && IsEven(s.ReadTick)) {
+    s.ReplyDue = 1;
+    s.ReadTick = 1;
+    process = true;
+  }
+  return process && !WaitLongerForReply();
 }
 
 int PollScheduler::ExtraReplyTicks() const {

@@ -94,6 +94,8 @@ class PollScheduler {
   // On a line that needs longer than a tick for a reply: whether this reply
   // tick waits one tick more, the reply not being all there yet.
   bool WaitLongerForReply();
+  // Whether the outstanding request's reply is read on this tick.
+  bool IsReplyTick();
   // The ticks a reply may take beyond its own tick on the line in use.
   int ExtraReplyTicks() const;
   void RefuseConnection(int replyCode, bool answeredLate);
