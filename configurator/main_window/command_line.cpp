@@ -276,7 +276,7 @@ Options:
                      milliseconds (0..10000) more for each reply than the
                      250 ms poll tick and the line's round trip; local lines
                      keep the 250 ms schedule. Overrides the reply wait set
-                     for a line with "Add network line..."
+                     for a line with "Add network line…"
   --connect          connect at start-up as if Connect had been clicked
   --trace FILE       write every frame sent and received to FILE, one line
                      each (time, direction, bytes, what it was); - for
