@@ -83,6 +83,7 @@ int Run(int argc, char** argv) {
   context.link.SetObserver(&trace);
   orna::CMainDlg mainWindow(context);
   mainWindow.SetTrafficViewer([&traffic] { traffic.Show(); });
+  if (commandLine.replyWaitMs) mainWindow.SetReplyWait(*commandLine.replyWaitMs);
   if (commandLine.connect) mainWindow.ConnectAtStart();
   if (!commandLine.configFile.empty()) mainWindow.OpenAtStart(commandLine.configFile);
   mainWindow.ListPortsWith([] { return orna::ListSerialPorts(); });

@@ -1,6 +1,7 @@
 #include "main_window/command_line.h"
 
 #include "link/whole_number.h"
+#include "main_window/last_port.h"
 
 #include <algorithm>
 #include <cctype>
@@ -143,6 +144,23 @@ bool ParseUnit(const std::vector<std::string>& args, std::size_t& i, CommandLine
   return true;
 }
 
+bool ParseReplyWait(const std::vector<std::string>& args, std::size_t& i, CommandLine& out,
+                    std::string& error) {
+  std::string value;
+  if (!TakeValue(args, i, "--reply-wait", "a number of milliseconds from 0 to 10000", value,
+                 error)) {
+    return false;
+  }
+  int milliseconds = 0;
+  if (!ParseWholeNumber(value, 0, kMaxReplyWaitMs, milliseconds)) {
+    error = "--reply-wait takes a number of milliseconds from 0 to " +
+            std::to_string(kMaxReplyWaitMs) + ", not '" + value + "'";
+    return false;
+  }
+  out.replyWaitMs = milliseconds;
+  return true;
+}
+
 bool ParseSimulate(const std::vector<std::string>& args, std::size_t& i, CommandLine& out,
                    std::string& error) {
   const std::string& arg = args[i];
@@ -174,6 +192,7 @@ constexpr Option kOptions[] = {
     {"--port", true, ParsePort},
     {"--trace", true, ParseTrace},
     {"--unit", true, ParseUnit},
+    {"--reply-wait", true, ParseReplyWait},
     {"--simulate", true, ParseSimulate},
 };
 
@@ -240,7 +259,8 @@ Watches and configures an ORNA16 or ORNA12 switch over a serial line.
 
 Options:
   --port COMn=PATH   use PATH for COM1..COM4 (repeatable), e.g.
-                     --port COM1=/dev/ttyUSB0 or a /dev/serial/by-id/... link;
+                     --port COM1=/dev/ttyUSB0 or a /dev/serial/by-id/... link
+                     or a network line tcp://HOST:PORT, rfc2217://HOST:PORT;
                      the environment variables ORNA_COM1..ORNA_COM4 do the same
                      (the command line wins). Defaults: /dev/ttyS0../dev/ttyS3.
                      Without either, the window starts on the port last
@@ -250,7 +270,13 @@ Options:
                      program. orna-switch-sim is taken from beside this program
                      or from an absolute directory of PATH
   --unit N           identify the switch at unit N (1..247) instead of asking
-                     unit 0: needed when several switches share the line
+                     unit 0: needed when several switches share the line.
+                     The window's Unit field does the same, remembered per port
+  --reply-wait MS    on a network line (tcp://, rfc2217://), wait up to MS
+                     milliseconds (0..10000) more for each reply than the
+                     250 ms poll tick and the line's round trip; local lines
+                     keep the 250 ms schedule. Overrides the reply wait set
+                     for a line with "Add network line…"
   --connect          connect at start-up as if Connect had been clicked
   --trace FILE       write every frame sent and received to FILE, one line
                      each (time, direction, bytes, what it was); - for

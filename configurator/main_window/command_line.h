@@ -17,6 +17,7 @@ struct CommandLine {
   std::string configFile;            // a .onc file to open at start-up
   std::string traceFile;             // --trace FILE, "-" for standard error
   std::optional<int> unit;           // --unit N: identify at unit N, not at unit 0
+  std::optional<int> replyWaitMs;    // --reply-wait MS: on network lines
   bool help = false;
   bool version = false;
 };

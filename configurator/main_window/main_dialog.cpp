@@ -1,8 +1,10 @@
 #include "main_window/main_dialog.h"
 
+#include "link/whole_number.h"
 #include "main_window/about_dialog.h"
 #include "main_window/connection_status.h"
 #include "main_window/last_port.h"
+#include "main_window/network_line_dialog.h"
 #include "resources/main_dialog_ids.h"
 #include "resources/menu_ids.h"
 
@@ -41,8 +43,22 @@ bool CMainDlg::OnInitDialog() {
   ctx_.decoder = &*decoder_;
   Wnd().SetSelection(kComPortList, 0);
   ctx_.comPortIndex = 0;
-  selector_.emplace(Wnd(), kComPortList, ctx_.port.Ports(), lister_);
+  memory_ = ReadPortMemory(lastPortFile_);
+  selector_.emplace(Wnd(), kComPortList, ctx_.port.Ports(), lister_, presence_);
+  std::vector<std::string> lines;
+  for (const RememberedLine& line : memory_.networkLines) lines.push_back(line.address);
+  selector_->SetNetworkLines(std::move(lines));
   ctx_.comPortIndex = startPort_.empty() ? selector_->Refresh(0) : selector_->Choose(startPort_);
+  std::vector<std::string> units = {kIdentifyAtZeroEntry};
+  for (int unit = kFirstUnit; unit <= kLastUnit; ++unit) units.push_back(std::to_string(unit));
+  Wnd().SetListItems(kUnitList, units);
+  // --unit wins for the port the window starts on; every other port, and
+  // this one once chosen again, has the unit remembered for it.
+  if (ctx_.identifyUnit >= kFirstUnit && ctx_.identifyUnit <= kLastUnit) {
+    Wnd().SetSelection(kUnitList, ctx_.identifyUnit - kFirstUnit + 1);
+  } else {
+    ShowUnitOfPort();
+  }
   WatchPorts(true);
   ctx_.baudIndex = kBaudIndex9600;
   Wnd().EnableMenuPosition(kMenuPosSetup, false);
@@ -61,7 +77,57 @@ void CMainDlg::OnCommand(int id) {
 }
 
 void CMainDlg::OnSelChange(int id) {
-  if (id == kComPortList) ctx_.comPortIndex = Wnd().Selection(kComPortList) & 0xFF;
+  if (id == kComPortList) PortChosen(Wnd().Selection(kComPortList));
+  if (id == kUnitList) UnitChosen();
+}
+
+void CMainDlg::PortChosen(int index) {
+  if (selector_->IsAddLineEntry(index)) return AddNetworkLine(ctx_.comPortIndex);
+  ctx_.comPortIndex = index & 0xFF;
+  ShowUnitOfPort();
+}
+
+void CMainDlg::AddNetworkLine(int previous) {
+  CNetworkLineDlg dialog(replyWaitOption_.value_or(0));
+  if (ctx_.host.RunModal(dialog) != ui::IDOK) {
+    Wnd().SetSelection(kComPortList, previous);
+    return;
+  }
+  memory_.UseNetworkLine(dialog.Line());
+  SaveMemory();
+  std::vector<std::string> lines;
+  for (const RememberedLine& line : memory_.networkLines) lines.push_back(line.address);
+  selector_->SetNetworkLines(std::move(lines));
+  ctx_.comPortIndex = selector_->Choose(dialog.Line().address);
+  ShowUnitOfPort();
+}
+
+std::string CMainDlg::ChosenDevice() const {
+  const PortMap& ports = ctx_.port.Ports();
+  return ctx_.comPortIndex >= 0 && ctx_.comPortIndex < ports.Count()
+             ? ports.DevicePath(ctx_.comPortIndex)
+             : std::string();
+}
+
+void CMainDlg::ShowUnitOfPort() {
+  const int unit = memory_.UnitFor(ChosenDevice());
+  Wnd().SetSelection(kUnitList, unit == 0 ? 0 : unit - kFirstUnit + 1);
+}
+
+void CMainDlg::UnitChosen() {
+  const int index = Wnd().Selection(kUnitList);
+  const int unit = index <= 0 ? 0 : index - 1 + kFirstUnit;
+  const std::string device = ChosenDevice();
+  if (device.empty()) return;
+  memory_.SetUnit(device, unit);
+  SaveMemory();
+}
+
+void CMainDlg::SaveMemory() {
+  if (lastPortFile_.empty()) return;
+  // The last port as the file holds it: only a port opened becomes it.
+  memory_.lastPort = ReadLastPort(lastPortFile_);
+  WritePortMemory(lastPortFile_, memory_);
 }
 
 void CMainDlg::OnDropDown(int id) {
@@ -80,6 +146,12 @@ void CMainDlg::WatchPorts(bool on) {
 }
 
 void CMainDlg::OnTimer(int id) {
+  TimerTick(id);
+  // The unit is chosen with the port, and changes with it only.
+  if (IsRunning()) Wnd().Enable(kUnitList, Wnd().IsEnabled(kComPortList));
+}
+
+void CMainDlg::TimerTick(int id) {
   if (id == kPortListTimer) {
     if (!ctx_.port.IsOpen()) ctx_.comPortIndex = selector_->Refresh(ctx_.comPortIndex);
     return;
@@ -123,11 +195,22 @@ void CMainDlg::OnConnect() {
 }
 
 bool CMainDlg::OpenPort(const char* failureText, const char* failureCaption) {
+  const std::string device = ChosenDevice();
+  const int unitIndex = Wnd().Selection(kUnitList);
+  ctx_.identifyUnit = unitIndex <= 0 ? 0 : unitIndex - 1 + kFirstUnit;
+  const RememberedLine* found = memory_.FindNetworkLine(device);
+  const std::optional<RememberedLine> line =
+      found != nullptr ? std::optional<RememberedLine>(*found) : std::nullopt;
+  ctx_.networkReplyWaitMs = replyWaitOption_.value_or(line ? line->replyWaitMs : 0);
   if (ctx_.port.Open(ctx_.comPortIndex, kLineFlags8N1, ctx_.baudIndex) == 0) {
     // Nothing is listed while the line is in use; the poll has it alone.
     WatchPorts(false);
-    if (!lastPortFile_.empty())
-      WriteLastPort(lastPortFile_, ctx_.port.Ports().DevicePath(ctx_.comPortIndex));
+    Wnd().Enable(kUnitList, false);
+    if (!lastPortFile_.empty()) {
+      if (line) memory_.UseNetworkLine(*line);
+      memory_.lastPort = device;
+      WritePortMemory(lastPortFile_, memory_);
+    }
     return true;
   }
   ui::MessageBoxSpec box;
@@ -168,6 +251,7 @@ void CMainDlg::Disconnect() {
   w.SetText(kConnectionStatusText, kNotConnectedStatus);
   w.Enable(kComPortList, true);
   w.SetText(kConnectButton, "Connect");
+  w.Enable(kUnitList, true);
   WatchPorts(true);
   // All four sequences stop: one left running would work on a closed port.
   scheduler_->StopTimers();

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "main_window/config_file_commands.h"
+#include "main_window/last_port.h"
 #include "main_window/port_selector.h"
 #include "main_window/scheduler.h"
 #include "session/app_context.h"
@@ -25,6 +26,8 @@ inline constexpr int kPortListPeriodMs = 2000;
 // While the adapter that was pulled out is away: tries to open it again.
 inline constexpr int kReconnectTimer = 112;
 inline constexpr int kReconnectPeriodMs = 1000;
+// The unit list's first entry: identification asks whoever answers.
+inline constexpr const char* kIdentifyAtZeroEntry = "identify at 0 (default)";
 inline constexpr const char* kMainTitle = "ORNA Configurator";
 inline constexpr const char* kAdapterRemovedNote = "window: the adapter was removed";
 inline constexpr const char* kAdapterBackNote = "window: the adapter is back, identifying again";
@@ -59,10 +62,18 @@ class CMainDlg : public ui::Dialog {
   // Offers the serial ports `lister` finds after COM1..COM4, listed again
   // when the selector is opened and every two seconds while disconnected.
   void ListPortsWith(PortSelector::Lister lister) { lister_ = std::move(lister); }
-  // Saves the device of every port opened in `file`, for the next run.
+  // Saves the device of every port opened in `file`, for the next run,
+  // with the unit chosen for each port and the network lines used; the
+  // window starts with what `file` holds of them.
   void RememberLastPortIn(std::string file) { lastPortFile_ = std::move(file); }
   // Starts with `device` chosen instead of COM1 (the port of the last run).
   void StartOnPort(std::string device) { startPort_ = std::move(device); }
+  // How the selector tells whether a device exists (tests); the file
+  // system when unset.
+  void CheckPresenceWith(PortSelector::Presence presence) { presence_ = std::move(presence); }
+  // The reply wait of every network line, whatever the line's own setting
+  // says (--reply-wait).
+  void SetReplyWait(int milliseconds) { replyWaitOption_ = milliseconds; }
 
  private:
   using Handler = void (CMainDlg::*)();
@@ -79,6 +90,7 @@ class CMainDlg : public ui::Dialog {
   // The open device went away: closes it and waits for it to come back.
   void AdapterRemoved();
   void TryReconnect();
+  void TimerTick(int id);
   void Quit();
   void OnAbout();
   // The Setup menu's commands and the relay controls.
@@ -101,6 +113,16 @@ class CMainDlg : public ui::Dialog {
   bool InFileView() const;
   // The port list timer runs exactly while the port is closed.
   void WatchPorts(bool on);
+  // The port selector's entry at `index` was chosen.
+  void PortChosen(int index);
+  // Asks for a network line and chooses it; back to `previous` on Cancel.
+  void AddNetworkLine(int previous);
+  // The unit field shows the unit remembered for the chosen port.
+  void ShowUnitOfPort();
+  void UnitChosen();
+  // The device of the chosen port.
+  std::string ChosenDevice() const;
+  void SaveMemory();
 
   AppContext& ctx_;
   std::optional<WindowDecoder> decoder_;
@@ -109,6 +131,9 @@ class CMainDlg : public ui::Dialog {
   std::optional<PortSelector> selector_;
   PortSelector::Lister lister_;
   std::string lastPortFile_;
+  PortMemory memory_;
+  PortSelector::Presence presence_;
+  std::optional<int> replyWaitOption_;
   std::string startPort_;
   bool watchingPorts_ = false;
   bool connectAtStart_ = false;

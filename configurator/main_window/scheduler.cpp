@@ -9,6 +9,7 @@
 #include "dialogs/port_monitor_dialog.h"
 #include "dialogs/qos_dialog.h"
 #include "image/register_map.h"
+#include "link/line_address.h"
 #include "main_window/connection_status.h"
 #include "main_window/device_holders.h"
 #include "main_window/dialog_runner.h"
@@ -107,31 +108,23 @@ void PollScheduler::OnTimer(int timerId) {
 
   if (s.RequestPending != 1 && IsEven(s.SendTick)) SendOnTick(timerId);
 
-  if (s.RequestPending == 1) {
-    bool process = s.ReplyDue == 1;
-    if (!process && IsEven(s.ReadTick)) {
-      s.ReplyDue = 1;
-      s.ReadTick = 1;
-      process = true;
-    }
-    if (process) {
-      if (timerId != kPollTimer) wnd_.RestoreWaitCursor();
-      // The gate starts over before the reply is read: reading it may open
-      // a box (the save acknowledgement), and the ticks inside it poll on.
-      s.ResetGate();
-      const int replyCode = ctx_.ReceiveWaiting();
-      // They did: the gate is theirs now, with a request of theirs perhaps
-      // outstanding. This tick ends here, leaving it as they left it.
-      if (ticks_ != thisTick) return;
-      switch (timerId) {
-        case kIdentifyTimer: AfterIdentification(replyCode); break;
-        case kInitialReadTimer:
-        case kDownloadTimer:
-          if (AfterBlock(timerId, replyCode)) return;  // the completing tick ends here
-          break;
-        case kPollTimer: AfterPoll(replyCode); break;
-        default: break;
-      }
+  if (s.RequestPending == 1 && IsReplyTick()) {
+    if (timerId != kPollTimer) wnd_.RestoreWaitCursor();
+    // The gate starts over before the reply is read: reading it may open
+    // a box (the save acknowledgement), and the ticks inside it poll on.
+    s.ResetGate();
+    const int replyCode = ctx_.ReceiveWaiting();
+    // They did: the gate is theirs now, with a request of theirs perhaps
+    // outstanding. This tick ends here, leaving it as they left it.
+    if (ticks_ != thisTick) return;
+    switch (timerId) {
+      case kIdentifyTimer: AfterIdentification(replyCode); break;
+      case kInitialReadTimer:
+      case kDownloadTimer:
+        if (AfterBlock(timerId, replyCode)) return;  // the completing tick ends here
+        break;
+      case kPollTimer: AfterPoll(replyCode); break;
+      default: break;
     }
   }
   ++s.SendTick;
@@ -150,6 +143,40 @@ void PollScheduler::SendOnTick(int timerId) {
   s.RequestPending = 1;
   s.SendTick = 1;
   s.ReadTick = 1;
+  extraTicksLeft_ = ExtraReplyTicks();
+}
+
+bool PollScheduler::IsReplyTick() {
+  SchedulerState& s = ctx_.sched;
+  bool process = s.ReplyDue == 1;
+  if (!process && IsEven(s.ReadTick)) {
+    s.ReplyDue = 1;
+    s.ReadTick = 1;
+    process = true;
+  }
+  return process && !WaitLongerForReply();
+}
+
+int PollScheduler::ExtraReplyTicks() const {
+  int extraMs = ctx_.port.ExtraReplyWaitMs();
+  if (LooksLikeNetworkLine(Device())) extraMs += ctx_.networkReplyWaitMs;
+  return (extraMs + kSchedulerPeriodMs - 1) / kSchedulerPeriodMs;
+}
+
+bool PollScheduler::WaitLongerForReply() {
+  const std::optional<ModbusRequest>& outstanding = ctx_.link.Outstanding();
+  if (extraTicksLeft_ <= 0 || !outstanding) return false;
+  // All of the reply, and of the echo once the line is known to echo: a
+  // line not known yet is not held for an echo it may never send.
+  const int needed = ctx_.link.LineEchoes().value_or(false)
+                         ? ctx_.link.ExpectedBytes()
+                         : outstanding->ReplyLength() + ctx_.link.TrailingBytes();
+  if (ctx_.port.BytesWaiting() >= needed) return false;
+  // The reply is still read on a tick of its own, the next one: whatever it
+  // is, ReceiveReply matches it to the outstanding request or drops it.
+  --extraTicksLeft_;
+  ctx_.sched.ReplyDue = 1;
+  return true;
 }
 
 bool PollScheduler::SendIdentification() {

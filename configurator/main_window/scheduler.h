@@ -91,6 +91,13 @@ class PollScheduler {
   // Sends what this tick's timer sends and starts the gate over.
   void SendOnTick(int timerId);
   void AfterPoll(int replyCode);
+  // On a line that needs longer than a tick for a reply: whether this reply
+  // tick waits one tick more, the reply not being all there yet.
+  bool WaitLongerForReply();
+  // Whether the outstanding request's reply is read on this tick.
+  bool IsReplyTick();
+  // The ticks a reply may take beyond its own tick on the line in use.
+  int ExtraReplyTicks() const;
   void RefuseConnection(int replyCode, bool answeredLate);
   void EndDownload();
   void NoteReply(int replyCode);
@@ -109,6 +116,8 @@ class PollScheduler {
   // The identification got nothing on its reply tick; the next tick looks
   // whether an answer came late.
   bool awaitingLateAnswer_ = false;
+  // Ticks the outstanding request's reply may still be waited for.
+  int extraTicksLeft_ = 0;
   // Download blocks whose write the switch did not acknowledge.
   std::string unconfirmedBlocks_;
 };

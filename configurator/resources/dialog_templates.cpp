@@ -12,6 +12,7 @@ const DialogTemplate* FindDialogTemplate(int id) {
       &resources::Advanced12DialogTemplate,
       &resources::MainDialogTemplate,
       &resources::ModbusAddressDialogTemplate,
+      &resources::NetworkLineDialogTemplate,
       &resources::PortMonitorDialogTemplate,
       &resources::PortParamsDialogTemplate,
       &resources::PortParams12DialogTemplate,

@@ -10,6 +10,11 @@ inline constexpr int kMainDialog = 130;
 
 inline constexpr int kConnectButton = 1000;
 inline constexpr int kComPortList = 1003;
+// The unit the identification asks, remembered per port.
+inline constexpr int kUnitList = 1004;
+inline constexpr const char* kUnitListTip =
+    "The Modbus unit address of the switch: identify at 0 asks whoever answers; "
+    "choose its address when several switches share the line";
 inline constexpr int kClearFaultsButton = 1177;
 inline constexpr int kResetRelayButton = 1184;
 inline constexpr int kMonitoringEnabledRadio = 1182;

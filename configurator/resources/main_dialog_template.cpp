@@ -121,12 +121,16 @@ void AddGroup(std::vector<ControlTemplate>& out, const PortGroup& group, int gro
 std::vector<ControlTemplate> MainControls() {
   // clang-format off
   std::vector<ControlTemplate> controls = {
-      {.id = -1, .kind = ControlKind::Label, .text = "Select COM Port", .rect = {52, 11, 58, 8}},
-      // Height includes the dropped-down list, as with any drop list.
-      {.id = kComPortList, .kind = ControlKind::DropList, .text = "", .rect = {112, 10, 40, 60},
+      {.id = -1, .kind = ControlKind::Label, .text = "Select COM Port", .rect = {7, 11, 54, 8}},
+      // Height includes the dropped-down list, as with any drop list. Wide
+      // enough for an adapter's make, product and serial number.
+      {.id = kComPortList, .kind = ControlKind::DropList, .text = "", .rect = {62, 10, 150, 60},
        .items = {"COM1", "COM2", "COM3", "COM4"}},
+      {.id = -1, .kind = ControlKind::Label, .text = "Unit", .rect = {217, 11, 16, 8}},
+      {.id = kUnitList, .kind = ControlKind::DropList, .text = "", .rect = {234, 10, 72, 120},
+       .tip = kUnitListTip},
       {.id = kConnectButton, .kind = ControlKind::PushButton, .text = "Connect",
-       .rect = {156, 9, 40, 14}},
+       .rect = {310, 9, 40, 14}},
   };
   // clang-format on
   for (int i = 0; i < static_cast<int>(kGroups.size()); ++i) AddGroup(controls, kGroups[i], i);

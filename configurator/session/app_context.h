@@ -45,6 +45,10 @@ struct AppContext {
   // The unit the identification asks: 0 for whoever answers (the address
   // that answers is adopted), or the unit given with --unit.
   int identifyUnit = 0;
+  // On a network line: how much longer than a tick to wait for a reply, on
+  // top of what the line itself needs (--reply-wait, or the line's own
+  // setting). A local line keeps the tick's schedule exactly.
+  int networkReplyWaitMs = 0;
 
   // Hands whatever is waiting on the line to the reply reader. Returns the
   // reader's code, or -1 when nothing was waiting.

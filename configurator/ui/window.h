@@ -69,6 +69,11 @@ class Window {
   // not told, as it is not when it sets the selection itself.
   virtual void SetListItems(int id, const std::vector<std::string>& items) = 0;
   virtual std::vector<std::string> ListItems(int id) const = 0;
+  // The entries' tooltips, by index. SetListItems gives each entry its own
+  // text as its tooltip; this replaces them (a short name shown, the whole
+  // path in its tooltip). Tips beyond the list's length are ignored.
+  virtual void SetListTips(int id, const std::vector<std::string>& tips) = 0;
+  virtual std::vector<std::string> ListTips(int id) const = 0;
   // Picture control: shows the bitmap resource with that id.
   virtual void SetBitmap(int id, int bitmapResource) = 0;
   // Static control background, kept until changed again.

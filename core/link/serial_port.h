@@ -47,6 +47,9 @@ class CSerialPort {
   const std::string& ModeString() const { return modeString_; }
   const OpenError& LastOpenError() const { return lastError_; }
   PortMap& Ports() { return portMap_; }
+  // Time a reply needs beyond its time on the line to reach this program:
+  // 0 for a local device and while closed.
+  int ExtraReplyWaitMs() const { return isOpen_ ? backend_.ExtraReplyWaitMs() : 0; }
 
  private:
   SerialBackend& backend_;

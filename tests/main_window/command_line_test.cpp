@@ -102,6 +102,26 @@ TEST(CommandLine, UnitTakesASwitchAddressOnly) {
   }
 }
 
+TEST(CommandLine, ReplyWaitTakesMillisecondsWithinItsRange) {
+  const std::pair<std::vector<std::string>, std::optional<int>> taken[] = {
+      {{}, std::nullopt},
+      {{"--reply-wait", "0"}, 0},
+      {{"--reply-wait=750"}, 750},
+      {{"--reply-wait", "10000", "--connect"}, 10000}};
+  for (const auto& [args, wait] : taken) {
+    CommandLine parsed;
+    std::string error;
+    EXPECT_TRUE(ParseCommandLine(args, parsed, error)) << error;
+    EXPECT_EQ(parsed.replyWaitMs, wait);
+  }
+  for (const char* refused : {"10001", "-1", "250ms", " 5", ""}) {
+    CommandLine parsed;
+    std::string error;
+    EXPECT_FALSE(ParseCommandLine({"--reply-wait", refused}, parsed, error)) << refused;
+    EXPECT_NE(error.find("--reply-wait"), std::string::npos) << error;
+  }
+}
+
 TEST(CommandLine, TraceTakesAFileOrStandardError) {
   const std::pair<std::vector<std::string>, std::string> cases[] = {
       {{"--trace", "frames.log"}, "frames.log"},

@@ -64,6 +64,39 @@ TEST(LastPort, UnusableFilesAreNoPort) {
   EXPECT_FALSE(std::filesystem::exists(dir.File("blocked/last-port.new")));
 }
 
+// Units and network lines ride in the same file after the last port; what
+// is not one of them (a unit out of range, a line that is no address) is
+// dropped, and writing the last port keeps the rest.
+TEST(LastPort, UnitsAndNetworkLinesAreKeptBesideTheLastPort) {
+  testing::TempDir dir;
+  const std::string file = dir.File("last-port");
+  std::ofstream(file) << "tcp://cabinet:4001\n"
+                         "unit 7 tcp://cabinet:4001\n"
+                         "unit 12 /dev/ttyUSB0\n"
+                         "unit 0 /dev/ttyS1\n"
+                         "unit 248 /dev/ttyS2\n"
+                         "unit 5 ttyS3\n"
+                         "line 500 tcp://cabinet:4001\n"
+                         "line 0 rfc2217://[::1]:2217\n"
+                         "line 20000 tcp://slow:1\n"
+                         "line 0 tcp://nohost\n"
+                         "line 0 /dev/ttyS0\n"
+                         "something else\n";
+  PortMemory memory = ReadPortMemory(file);
+  EXPECT_EQ(memory.lastPort, "tcp://cabinet:4001");
+  EXPECT_EQ(memory.units, (std::vector<std::pair<std::string, int>>{{"tcp://cabinet:4001", 7},
+                                                                    {"/dev/ttyUSB0", 12}}));
+  EXPECT_EQ(memory.networkLines, (std::vector<RememberedLine>{{"tcp://cabinet:4001", 500},
+                                                              {"rfc2217://[::1]:2217", 0}}));
+  EXPECT_EQ(memory.UnitFor("/dev/ttyS2"), 0);
+
+  ASSERT_TRUE(WriteLastPort(file, "/dev/ttyUSB0"));
+  const PortMemory again = ReadPortMemory(file);
+  EXPECT_EQ(again.lastPort, "/dev/ttyUSB0");
+  EXPECT_EQ(again.units, memory.units);
+  EXPECT_EQ(again.networkLines, memory.networkLines);
+}
+
 // Only a port named on the command line keeps the remembered one unused.
 TEST(LastPort, CommandLineSaysWhetherItNamedAPort) {
   const struct {

@@ -16,8 +16,10 @@ namespace {
 
 using namespace resources;
 
-const std::vector<std::string> kComEntries = {"COM1 (/dev/ttyS0)", "COM2 (/dev/ttyS1)",
-                                              "COM3 (/dev/ttyS2)", "COM4 (/dev/ttyS3)"};
+// The story's line has COM1's device only.
+const std::vector<std::string> kComEntries = {
+    "COM1 (ttyS0)", "COM2 (ttyS1) - not present", "COM3 (ttyS2) - not present",
+    "COM4 (ttyS3) - not present", "Add network line\u2026"};
 
 class PortListStory : public ::testing::Test {
  protected:
@@ -37,13 +39,14 @@ class PortListStory : public ::testing::Test {
     tree.Unplug(adapter);
     story.backend.RemoveDevice(tree.ById(adapter.byIdName));
   }
-  std::string Entry(const FakeUsbAdapter& a) const {
-    return tree.ById(a.byIdName) + " (" + a.tty + ") - " + a.manufacturer + " " + a.product + ", " +
-           a.vendorId + ":" + a.productId;
+  // The adapter's make, product and serial number, from its by-id name.
+  static std::string Entry(const FakeUsbAdapter& a) {
+    return a.tty == kFtdi.tty ? "FTDI FT232R USB UART A10K1B2C" : "Prolific USB-Serial Controller";
   }
+  // The COM ports, `more`, then the entry that adds a network line.
   static std::vector<std::string> With(std::vector<std::string> more) {
     std::vector<std::string> all = kComEntries;
-    all.insert(all.end(), more.begin(), more.end());
+    all.insert(all.end() - 1, more.begin(), more.end());
     return all;
   }
   // The selector's entries and selection at a virtual time.
@@ -79,7 +82,7 @@ TEST_F(PortListStory, ChoosingAListedAdapterConnectsAsAComPortDoes) {
   LookAt(3000, connected);
   story.RunUntil(4100);
 
-  EXPECT_EQ(opened.items, With({Entry(kFtdi), tree.Dev("ttyS0")}));
+  EXPECT_EQ(opened.items, With({Entry(kFtdi), "ttyS0"}));
   EXPECT_EQ(opened.selection, 0);
   EXPECT_EQ(connected.selection, 4);
   EXPECT_EQ(connected.portIndex, 4);
@@ -108,7 +111,7 @@ TEST_F(PortListStory, ChosenAdapterPulledOutBeforeConnectIsNamedInTheError) {
   story.RunUntil(3000);
 
   const std::string path = tree.ById(kProlific.byIdName);
-  EXPECT_EQ(afterTick.items, With({path + " - not present"}));
+  EXPECT_EQ(afterTick.items, With({Entry(kProlific) + " - not present"}));
   EXPECT_EQ(afterTick.selection, 4);
   ASSERT_EQ(story.host.Boxes().size(), 1U);
   const ui::MessageBoxSpec& box = story.host.Boxes()[0];
@@ -200,7 +203,7 @@ TEST_F(PortListStory, StartsOnTheRememberedPort) {
       {"a COM port's device", "/dev/ttyS2", 2, ""},
       {"a listed adapter", tree.ById(kFtdi.byIdName), 4, ""},
       {"an adapter not plugged in", tree.ById(kProlific.byIdName), 5,
-       tree.ById(kProlific.byIdName) + " - not present"},
+       Entry(kProlific) + " - not present"},
   };
   for (const auto& c : cases) {
     Story s;
@@ -212,7 +215,7 @@ TEST_F(PortListStory, StartsOnTheRememberedPort) {
     EXPECT_EQ(s.Main().Selection(kComPortList), c.selection) << c.name;
     EXPECT_EQ(s.ctx.comPortIndex, c.selection) << c.name;
     std::vector<std::string> expected = With({Entry(kFtdi)});
-    if (!c.lastEntry.empty()) expected.push_back(c.lastEntry);
+    if (!c.lastEntry.empty()) expected.insert(expected.end() - 1, c.lastEntry);
     EXPECT_EQ(items, expected) << c.name;
   }
 }
@@ -224,8 +227,9 @@ TEST(PortListWithoutListing, ComPortsShowTheirDevices) {
   story.ctx.port.Ports().SetDevicePath(1, "/dev/serial/by-id/usb-X-if00");
   story.RunUntil(10);
   EXPECT_EQ(story.Main().ListItems(kComPortList),
-            (std::vector<std::string>{"COM1 (/dev/ttyS0)", "COM2 (/dev/serial/by-id/usb-X-if00)",
-                                      "COM3 (/dev/ttyS2)", "COM4 (/dev/ttyS3)"}));
+            (std::vector<std::string>{"COM1 (ttyS0)", "COM2 (X) - not present",
+                                      "COM3 (ttyS2) - not present", "COM4 (ttyS3) - not present",
+                                      "Add network line\u2026"}));
   EXPECT_EQ(story.Main().Selection(kComPortList), 0);
   EXPECT_TRUE(story.Main().Timers().empty());
 }

@@ -30,6 +30,9 @@ class Story {
   explicit Story(const switchsim::SwitchIdentity& identity = Model16())
       : device(identity), slave(device), line(host, backend, slave) {
     backend.AddDevice(PortMap().DevicePath(0));
+    // A device is there when the in-memory line has it, whatever this
+    // machine's /dev holds.
+    main.CheckPresenceWith([this](const std::string& path) { return backend.HasDevice(path); });
   }
 
   // What the user does once the main window is open.

@@ -96,5 +96,58 @@ TEST(WindowProgramOnANetworkLine, ConnectsAndPollsOnItsRhythm) {
   EXPECT_NE(traced.find("answer to "), std::string::npos) << evidence;
 }
 
+// A network line and the unit chosen for it in an earlier run: the window
+// starts on that line, connects, asks that unit, and polls the switch there.
+TEST(WindowProgramOnANetworkLine, StartsOnTheRememberedLineAtItsUnit) {
+  const fs::path configurator = ProgramBesideTests("orna-configurator");
+  if (!fs::exists(configurator)) GTEST_SKIP() << "built without Qt: no " << configurator;
+  TempDir dir;
+  const std::string log = dir.File("requests.log");
+  const std::string trace = dir.File("trace.txt");
+  SimulatorProcess sim({"--listen", "tcp://127.0.0.1:0", "--units", "7", "--request-log", log});
+  ASSERT_TRUE(sim.Started()) << sim.Error();
+  const std::string line = sim.DevicePath();
+  fs::create_directories(dir.File("config/orna-configurator"));
+  std::ofstream(dir.File("config/orna-configurator/last-port"))
+      << line << "\nunit 7 " << line << "\nline 0 " << line << "\n";
+
+  std::vector<std::string> env = EnvironmentWithoutDisplay();
+  std::erase_if(env, [](const std::string& v) { return v.rfind("XDG_CONFIG_HOME=", 0) == 0; });
+  env.push_back("XDG_CONFIG_HOME=" + dir.File("config"));
+  const std::string err = dir.File("configurator.err");
+  const int out =
+      ::open(dir.File("configurator.out").c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600);
+  const int errFd = ::open(err.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600);
+  const pid_t pid = SpawnProgram(
+      configurator, {"-platform", "offscreen", "--connect", "--trace", trace}, env, out, errFd);
+  ::close(out);
+  ::close(errFd);
+  ASSERT_GT(pid, 0);
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  int status = 0;
+  bool ended = false;
+  while (RequestTimes(log).size() < 4 + 4 && std::chrono::steady_clock::now() < deadline) {
+    if (::waitpid(pid, &status, WNOHANG) == pid) {
+      ended = true;
+      break;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  }
+  if (!ended) {
+    ::kill(pid, SIGTERM);
+    ASSERT_TRUE(AwaitExit(pid, status, std::chrono::seconds(15)));
+  }
+  ASSERT_FALSE(ended) << "the program ended: " << ReadWhole(err);
+  const auto times = RequestTimes(log);
+  const std::string evidence = "\nrequests:\n" + ReadWhole(log) + "\ntrace:\n" + ReadWhole(trace);
+  ASSERT_GE(times.size(), 8u) << evidence;
+  for (std::size_t i = 0; i < times.size(); ++i)
+    EXPECT_TRUE(times[i].second) << "request " << i + 1 << " unanswered" << evidence;
+  const std::string traced = ReadWhole(trace);
+  EXPECT_NE(traced.find("from unit 7"), std::string::npos) << evidence;
+  EXPECT_EQ(traced.find("any unit"), std::string::npos) << "unit 0 never asked" << evidence;
+  EXPECT_EQ(traced.find("not responding"), std::string::npos) << evidence;
+}
+
 }  // namespace
 }  // namespace orna::testing

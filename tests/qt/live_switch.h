@@ -37,6 +37,7 @@ struct SeenRequest {
   int function;
   int firstRegister;
   int count;  // registers read or written; the value for a single write
+  int unit = -1;
 };
 
 class LiveSwitch {
@@ -71,7 +72,7 @@ class LiveSwitch {
         return record.frame[at] << 8 | record.frame[at + 1];
       };
       const std::lock_guard<std::mutex> lock(mutex_);
-      requests_.push_back({record.frame[1], word(2) + 1, word(4)});
+      requests_.push_back({record.frame[1], word(2) + 1, word(4), record.frame[0]});
     };
     server_ = std::make_unique<switchsim::LineServer>(slave, pty_.master, std::move(options));
     serving_ = std::thread([this] { server_->Serve(stop_, serveError_); });

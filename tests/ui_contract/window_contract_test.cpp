@@ -414,6 +414,31 @@ void ListEntriesAreReplacedWhole(HostDriver& driver) {
   EXPECT_EQ(selections, (std::vector<int>{3, -1, 1}));
 }
 
+// Each entry's tooltip is its own text until replaced; replacing covers the
+// entries given, and new entries bring their own texts again.
+void ListTipsFollowTheirEntries(HostDriver& driver) {
+  Probe outer{kOuter};
+  std::vector<std::vector<std::string>> tips;
+  outer.onInit = [&](Probe& p) {
+    Window& w = p.Wnd();
+    w.SetListItems(res::kComPortList, {"COM1 (ttyS0)", "FT232R A1", "FT232R B2"});
+    tips.push_back(w.ListTips(res::kComPortList));
+    w.SetListTips(res::kComPortList, {"/dev/ttyS0", "/dev/serial/by-id/usb-FT232R_A1"});
+    tips.push_back(w.ListTips(res::kComPortList));
+    w.SetListTips(res::kComPortList, {"a", "b", "c", "beyond the list"});
+    tips.push_back(w.ListTips(res::kComPortList));
+    w.SetListItems(res::kComPortList, {"x", "y"});
+    tips.push_back(w.ListTips(res::kComPortList));
+    w.EndDialog(IDOK);
+  };
+  EXPECT_EQ(driver.TheHost().RunModal(outer), IDOK);
+  EXPECT_EQ(tips, (std::vector<std::vector<std::string>>{
+                      {"COM1 (ttyS0)", "FT232R A1", "FT232R B2"},
+                      {"/dev/ttyS0", "/dev/serial/by-id/usb-FT232R_A1", "FT232R B2"},
+                      {"a", "b", "c"},
+                      {"x", "y"}}));
+}
+
 struct ContractCase {
   const char* name;
   void (*run)(HostDriver&);
@@ -434,6 +459,7 @@ const ContractCase kCases[] = {
     {"EndAllFromAFileDialog", &EndAllEndsEveryRunInnermostFirst<Modal::FileDialog>},
     {"InnerRunEndsBeforeTheOuterReturns", &InnerRunEndsBeforeTheOuterReturns},
     {"ListEntriesAreReplacedWhole", &ListEntriesAreReplacedWhole},
+    {"ListTipsFollowTheirEntries", &ListTipsFollowTheirEntries},
 };
 
 void PrintTo(const ContractCase& c, std::ostream* os) { *os << c.name; }

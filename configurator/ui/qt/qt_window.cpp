@@ -1,5 +1,7 @@
 #include "ui/qt/qt_window.h"
 
+#include <algorithm>
+
 #include <QAbstractButton>
 #include <QAbstractItemView>
 #include <QApplication>
@@ -207,6 +209,24 @@ std::vector<std::string> QtWindow::ListItems(int id) const {
     for (int i = 0; i < combo->count(); ++i) items.push_back(ToStdString(combo->itemText(i)));
   }
   return items;
+}
+
+void QtWindow::SetListTips(int id, const std::vector<std::string>& tips) {
+  auto* combo = qobject_cast<QComboBox*>(Control(id, "SetListTips"));
+  if (combo == nullptr) return;
+  const int count = std::min(combo->count(), static_cast<int>(tips.size()));
+  for (int i = 0; i < count; ++i) {
+    combo->setItemData(i, ToQString(tips[static_cast<std::size_t>(i)]), Qt::ToolTipRole);
+  }
+}
+
+std::vector<std::string> QtWindow::ListTips(int id) const {
+  std::vector<std::string> tips;
+  if (const auto* combo = qobject_cast<QComboBox*>(Control(id, "ListTips"))) {
+    for (int i = 0; i < combo->count(); ++i)
+      tips.push_back(ToStdString(combo->itemData(i, Qt::ToolTipRole).toString()));
+  }
+  return tips;
 }
 
 void QtWindow::SetBitmap(int id, int bitmapResource) {

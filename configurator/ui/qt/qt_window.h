@@ -43,6 +43,8 @@ class QtWindow final : public Window {
   int Selection(int id) const override;
   void SetListItems(int id, const std::vector<std::string>& items) override;
   std::vector<std::string> ListItems(int id) const override;
+  void SetListTips(int id, const std::vector<std::string>& tips) override;
+  std::vector<std::string> ListTips(int id) const override;
   void SetBitmap(int id, int bitmapResource) override;
   void SetBackground(int id, Colour colour) override;
 

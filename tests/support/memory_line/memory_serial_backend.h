@@ -24,6 +24,7 @@ class MemorySerialBackend : public SerialBackend {
   void AddDevice(const std::string& path) { devices_.insert(path); }
   // The device is gone (an adapter pulled out while the port was closed).
   void RemoveDevice(const std::string& path) { devices_.erase(path); }
+  bool HasDevice(const std::string& path) const { return devices_.count(path) != 0; }
   // Marks a device as held by another program (Open fails with Busy).
   void SetBusy(const std::string& path, bool busy);
   void OnWrite(WriteHandler handler) { onWrite_ = std::move(handler); }

@@ -18,6 +18,7 @@ struct ControlState {
   bool checked = false;
   int selection = -1;
   std::vector<std::string> items;  // a list's entries
+  std::vector<std::string> tips;   // their tooltips
   int bitmap = 0;
   Colour background = Colour::Default;
 };
@@ -58,9 +59,15 @@ class RecordingWindow : public Window {
   void SetListItems(int id, const std::vector<std::string>& items) override {
     ControlState& state = controls_[id];
     state.items = items;
+    state.tips = items;
     if (state.selection >= static_cast<int>(items.size())) state.selection = -1;
   }
   std::vector<std::string> ListItems(int id) const override { return Control(id).items; }
+  void SetListTips(int id, const std::vector<std::string>& tips) override {
+    ControlState& state = controls_[id];
+    for (std::size_t i = 0; i < state.tips.size() && i < tips.size(); ++i) state.tips[i] = tips[i];
+  }
+  std::vector<std::string> ListTips(int id) const override { return Control(id).tips; }
   void SetBitmap(int id, int bitmapResource) override { controls_[id].bitmap = bitmapResource; }
   void SetBackground(int id, Colour colour) override { controls_[id].background = colour; }
 
