@@ -90,7 +90,13 @@ class PollScheduler {
   void NoteBlockWritten(int replyCode);
   // Sends what this tick's timer sends and starts the gate over.
   void SendOnTick(int timerId);
-  void AfterPoll(int replyCode);
+  // True when the poll went on in re-entered ticks under a box a dialog
+  // left open as it closed: the gate is theirs and the tick ends at once.
+  bool AfterPoll(int replyCode);
+  // While a closing dialog's box is open, the write it handed over keeps
+  // the line until its reply is whole: no poll goes out over it, and the
+  // indicators are greyed as stale. True when this tick is held so.
+  bool HoldForHandedWrite();
   void RefuseConnection(int replyCode, bool answeredLate);
   void EndDownload();
   void NoteReply(int replyCode);
@@ -109,6 +115,11 @@ class PollScheduler {
   // The identification got nothing on its reply tick; the next tick looks
   // whether an answer came late.
   bool awaitingLateAnswer_ = false;
+  // This reply tick reads a write a dialog handed over, not a poll.
+  bool handedWrite_ = false;
+  // The indicators were greyed while a handed-over write held the line;
+  // the next answered poll brings them back.
+  bool staleWhileHeld_ = false;
   // Download blocks whose write the switch did not acknowledge.
   std::string unconfirmedBlocks_;
 };
