@@ -199,11 +199,15 @@ TEST_P(BoxHandOver, TheWriteIsSettledUnderTheBoxAndTheDisplayIsStaleMeanwhile) {
   // From the first tick under the box until the write is settled, nothing
   // is polled: the lamps say so.
   const std::int64_t settled = arrivesUnderBox && taken ? *taken : boxClosed;
+  std::optional<std::int64_t> liveWhileHeld;
   for (const auto& [at, lit] : live) {
-    if (at > boxOpened + kSchedulerPeriodMs && at < settled) {
-      EXPECT_FALSE(lit) << "live at " << at << " while no poll ran";
+    if (lit && at > boxOpened + kSchedulerPeriodMs && at < settled && !liveWhileHeld) {
+      liveWhileHeld = at;
     }
   }
+  EXPECT_FALSE(liveWhileHeld) << "the lamps were live at " << liveWhileHeld.value_or(-1)
+                              << " while no poll ran";
+
   if (arrivesUnderBox) {
     ASSERT_TRUE(taken) << "the acknowledgement was not taken as the write's answer";
     // Read on the first tick after it is whole (sent at 9600 baud).
