@@ -110,39 +110,39 @@ void PollScheduler::OnTimer(int timerId) {
 
   if (s.RequestPending != 1 && IsEven(s.SendTick)) SendOnTick(timerId);
 
-  if (s.RequestPending == 1) {
-    // A handed-over write is read on the first tick it may be.
-    bool process = s.ReplyDue == 1 || s.WriteHandedOver;
-    if (!process && IsEven(s.ReadTick)) {
-      s.ReplyDue = 1;
-      s.ReadTick = 1;
-      process = true;
-    }
-    if (process) {
-      if (timerId != kPollTimer) wnd_.RestoreWaitCursor();
-      // The gate starts over before the reply is read: reading it may open
-      // a box (the save acknowledgement), and the ticks inside it poll on.
-      handedWrite_ = s.WriteHandedOver;
-      s.ResetGate();
-      const int replyCode = ctx_.ReceiveWaiting();
-      // They did: the gate is theirs now, with a request of theirs perhaps
-      // outstanding. This tick ends here, leaving it as they left it.
-      if (ticks_ != thisTick) return;
-      switch (timerId) {
-        case kIdentifyTimer: AfterIdentification(replyCode); break;
-        case kInitialReadTimer:
-        case kDownloadTimer:
-          if (AfterBlock(timerId, replyCode)) return;  // the completing tick ends here
-          break;
-        case kPollTimer:
-          if (AfterPoll(replyCode)) return;
-          break;
-        default: break;
-      }
-    }
-  }
+  if (s.RequestPending == 1 && ReplyTick() && ReadReply(timerId, thisTick)) return;
   ++s.SendTick;
   ++s.ReadTick;
+}
+
+bool PollScheduler::ReplyTick() {
+  SchedulerState& s = ctx_.sched;
+  // A handed-over write is read on the first tick it may be.
+  if (s.ReplyDue == 1 || s.WriteHandedOver) return true;
+  if (!IsEven(s.ReadTick)) return false;
+  s.ReplyDue = 1;
+  s.ReadTick = 1;
+  return true;
+}
+
+bool PollScheduler::ReadReply(int timerId, std::uint64_t thisTick) {
+  SchedulerState& s = ctx_.sched;
+  if (timerId != kPollTimer) wnd_.RestoreWaitCursor();
+  // The gate starts over before the reply is read: reading it may open
+  // a box (the save acknowledgement), and the ticks inside it poll on.
+  handedWrite_ = s.WriteHandedOver;
+  s.ResetGate();
+  const int replyCode = ctx_.ReceiveWaiting();
+  // They did: the gate is theirs now, with a request of theirs perhaps
+  // outstanding. This tick ends here, leaving it as they left it.
+  if (ticks_ != thisTick) return true;
+  switch (timerId) {
+    case kIdentifyTimer: AfterIdentification(replyCode); return false;
+    case kInitialReadTimer:
+    case kDownloadTimer: return AfterBlock(timerId, replyCode);  // the completing tick ends here
+    case kPollTimer: return AfterPoll(replyCode);
+    default: return false;
+  }
 }
 
 void PollScheduler::SendOnTick(int timerId) {

@@ -90,6 +90,11 @@ class PollScheduler {
   void NoteBlockWritten(int replyCode);
   // Sends what this tick's timer sends and starts the gate over.
   void SendOnTick(int timerId);
+  // Whether the outstanding request's reply is read on this tick.
+  bool ReplyTick();
+  // Reads it and acts on it. True when the tick ends there, its counters
+  // left as they are.
+  bool ReadReply(int timerId, std::uint64_t thisTick);
   // True when the poll went on in re-entered ticks under a box a dialog
   // left open as it closed: the gate is theirs and the tick ends at once.
   bool AfterPoll(int replyCode);
