@@ -23,55 +23,8 @@ using namespace resources;
 
 constexpr std::int64_t kPolling = 3100;
 
-// Counts replies the program did not use, and acknowledgements it took.
-class UnusedReplies final : public FrameObserver {
- public:
-  void OnSent(std::span<const std::uint8_t>, const std::optional<ModbusRequest>&) override {}
-  void OnDiscarded(std::span<const std::uint8_t>) override { ++unused; }
-  void OnReceived(std::span<const std::uint8_t> bytes, const ReplySummary& reply) override {
-    if (bytes.empty()) return;
-    if (reply.verdict != ReplyVerdict::Answer) ++unused;
-    if (reply.verdict == ReplyVerdict::Answer && reply.function == kFunctionWriteSingle) {
-      ++writeAnswers;
-    }
-  }
-  int unused = 0;
-  int writeAnswers = 0;
-};
-
-// The poll's requests from `from` on keep their rhythm: one every 500 ms.
-void ExpectTheRhythmKept(const Story& story, std::int64_t from) {
-  std::int64_t last = -1;
-  for (const auto& [time, frame] : story.Requests()) {
-    if (time < from) continue;
-    if (last >= 0) {
-      EXPECT_GE(time - last, 500) << "request at " << time << " after " << last;
-    }
-    last = time;
-  }
-}
-
-TEST(BoxSettleStory, TheSaveMessageClosedAtAnyMomentOfAPollLosesNoReply) {
-  for (std::int64_t openMs = 0; openMs <= 1000; openMs += 50) {
-    SCOPED_TRACE("open for " + std::to_string(openMs) + " ms");
-    Story story;
-    UnusedReplies watch;
-    story.ctx.link.SetObserver(&watch);
-    story.ConnectAt(0);
-    story.At(kPolling, [](ui::sim::SimWindow& w) { w.Menu(kCmdSaveToNonVolatile); });
-    story.host.AnswerBox(ui::IDOK, openMs);
-    story.RunUntil(kPolling + 4000);
-    ASSERT_EQ(story.host.Boxes().size(), 1U);
-    EXPECT_EQ(story.host.Boxes()[0].caption, "Non-Volatile Memory Update");
-    EXPECT_EQ(watch.unused, 0);
-    EXPECT_EQ(story.ctx.sched.MissedReplies, 0);
-    EXPECT_EQ(story.Main().Text(kNotRespondingText), "");
-    ExpectTheRhythmKept(story, 2500);
-    EXPECT_TRUE(story.host.Errors().empty()) << story.host.Errors().front();
-  }
-}
-
-// What went out and what the program concluded, at virtual times.
+// What went out, which replies were answers and how many went unused, and
+// what the program concluded, at virtual times.
 class LineLog final : public FrameObserver {
  public:
   explicit LineLog(const ui::sim::SimHost& host) : host_(host) {}
@@ -101,6 +54,38 @@ class LineLog final : public FrameObserver {
  private:
   const ui::sim::SimHost& host_;
 };
+
+// The poll's requests from `from` on keep their rhythm: one every 500 ms.
+void ExpectTheRhythmKept(const Story& story, std::int64_t from) {
+  std::int64_t last = -1;
+  for (const auto& [time, frame] : story.Requests()) {
+    if (time < from) continue;
+    if (last >= 0) {
+      EXPECT_GE(time - last, 500) << "request at " << time << " after " << last;
+    }
+    last = time;
+  }
+}
+
+TEST(BoxSettleStory, TheSaveMessageClosedAtAnyMomentOfAPollLosesNoReply) {
+  for (std::int64_t openMs = 0; openMs <= 1000; openMs += 50) {
+    SCOPED_TRACE("open for " + std::to_string(openMs) + " ms");
+    Story story;
+    LineLog watch(story.host);
+    story.ctx.link.SetObserver(&watch);
+    story.ConnectAt(0);
+    story.At(kPolling, [](ui::sim::SimWindow& w) { w.Menu(kCmdSaveToNonVolatile); });
+    story.host.AnswerBox(ui::IDOK, openMs);
+    story.RunUntil(kPolling + 4000);
+    ASSERT_EQ(story.host.Boxes().size(), 1U);
+    EXPECT_EQ(story.host.Boxes()[0].caption, "Non-Volatile Memory Update");
+    EXPECT_EQ(watch.unused, 0);
+    EXPECT_EQ(story.ctx.sched.MissedReplies, 0);
+    EXPECT_EQ(story.Main().Text(kNotRespondingText), "");
+    ExpectTheRhythmKept(story, 2500);
+    EXPECT_TRUE(story.host.Errors().empty()) << story.host.Errors().front();
+  }
+}
 
 // A screen closes with its write unconfirmed: the acknowledgement comes
 // `lateMs` after the write (none: never), while or after its warning is
