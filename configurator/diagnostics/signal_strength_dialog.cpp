@@ -94,8 +94,10 @@ void CSignalStrengthDlg::OnPhaseTimer() {
       return;
     case Phase::Leaving:
       if (!NormalOperationConfirmed(code)) {
-        // The poll goes on while the box is open, and takes the
-        // acknowledgement if it still comes.
+        // The poll takes the write over while the box is open: it takes
+        // the acknowledgement if it still comes, then polls on, from the
+        // relay status as after the screen.
+        ctx_.sched.PollState = PollRelayStatus;
         ctx_.sched.LineFree = kLineFreeForPollOnly;
         if (ctx_.link.Outstanding()) ctx_.sched.HandWriteToPoll();
         ui::MessageBoxSpec box;

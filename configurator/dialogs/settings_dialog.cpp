@@ -50,8 +50,10 @@ void CSettingsDialog::Close(int result, bool confirmed) {
   ended_ = true;
   DropUnsentEdits();
   if (!confirmed) {
-    // The poll goes on while the box is open (queued commands wait), and
-    // takes the acknowledgement if it still comes.
+    // The poll takes the write over while the box is open: it takes the
+    // acknowledgement if it still comes, then polls on; queued commands wait.
+    ctx_.sched.LineFree = kLineFreeForPollOnly;
+    if (sent_ && ctx_.link.Outstanding() == sent_) ctx_.sched.HandWriteToPoll();
     ui::MessageBoxSpec box;
     box.text = kNotConfirmedText;
     box.caption = kNotConfirmedCaption;

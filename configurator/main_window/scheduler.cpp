@@ -74,6 +74,8 @@ void PollScheduler::StartConnection() {
   s.MissedReplies = 0;
   s.SettingsBlocksRead = 0;
   awaitingLateAnswer_ = false;
+  handedWrite_ = false;
+  staleWhileHeld_ = false;
   ShowSettingsControls(wnd_, false);
   wnd_.SetText(kNotRespondingText, "");
   wnd_.SetText(kConnectionStatusText, ConnectingStatus(Device()));
@@ -97,6 +99,7 @@ void PollScheduler::OnTimer(int timerId) {
   SchedulerState& s = ctx_.sched;
   // A settings dialog owns the line: the poll waits, its counters too.
   if (timerId == kPollTimer && s.LineFree == 0) return;
+  if (timerId == kPollTimer && HoldForHandedWrite()) return;
   const std::uint64_t thisTick = ++ticks_;
   if (timerId == kIdentifyTimer && awaitingLateAnswer_) {
     awaitingLateAnswer_ = false;
@@ -108,27 +111,29 @@ void PollScheduler::OnTimer(int timerId) {
 
   if (s.RequestPending != 1 && IsEven(s.SendTick)) SendOnTick(timerId);
 
-  if (s.RequestPending == 1 && IsReplyTick()) {
-    if (timerId != kPollTimer) wnd_.RestoreWaitCursor();
-    // The gate starts over before the reply is read: reading it may open
-    // a box (the save acknowledgement), and the ticks inside it poll on.
-    s.ResetGate();
-    const int replyCode = ctx_.ReceiveWaiting();
-    // They did: the gate is theirs now, with a request of theirs perhaps
-    // outstanding. This tick ends here, leaving it as they left it.
-    if (ticks_ != thisTick) return;
-    switch (timerId) {
-      case kIdentifyTimer: AfterIdentification(replyCode); break;
-      case kInitialReadTimer:
-      case kDownloadTimer:
-        if (AfterBlock(timerId, replyCode)) return;  // the completing tick ends here
-        break;
-      case kPollTimer: AfterPoll(replyCode); break;
-      default: break;
-    }
-  }
+  if (s.RequestPending == 1 && IsReplyTick() && ReadReply(timerId, thisTick)) return;
   ++s.SendTick;
   ++s.ReadTick;
+}
+
+bool PollScheduler::ReadReply(int timerId, std::uint64_t thisTick) {
+  SchedulerState& s = ctx_.sched;
+  if (timerId != kPollTimer) wnd_.RestoreWaitCursor();
+  // The gate starts over before the reply is read: reading it may open
+  // a box (the save acknowledgement), and the ticks inside it poll on.
+  handedWrite_ = s.WriteHandedOver;
+  s.ResetGate();
+  const int replyCode = ctx_.ReceiveWaiting();
+  // They did: the gate is theirs now, with a request of theirs perhaps
+  // outstanding. This tick ends here, leaving it as they left it.
+  if (ticks_ != thisTick) return true;
+  switch (timerId) {
+    case kIdentifyTimer: AfterIdentification(replyCode); return false;
+    case kInitialReadTimer:
+    case kDownloadTimer: return AfterBlock(timerId, replyCode);  // the completing tick ends here
+    case kPollTimer: return AfterPoll(replyCode);
+    default: return false;
+  }
 }
 
 void PollScheduler::SendOnTick(int timerId) {
@@ -148,7 +153,8 @@ void PollScheduler::SendOnTick(int timerId) {
 
 bool PollScheduler::IsReplyTick() {
   SchedulerState& s = ctx_.sched;
-  bool process = s.ReplyDue == 1;
+  // A handed-over write is read on the first tick it may be.
+  bool process = s.ReplyDue == 1 || s.WriteHandedOver;
   if (!process && IsEven(s.ReadTick)) {
     s.ReplyDue = 1;
     s.ReadTick = 1;
@@ -404,13 +410,31 @@ bool PollScheduler::AfterBlock(int timerId, int replyCode) {
   return true;
 }
 
-void PollScheduler::AfterPoll(int replyCode) {
+bool PollScheduler::HoldForHandedWrite() {
+  const SchedulerState& s = ctx_.sched;
+  if (!s.WriteHandedOver || s.LineFree == 1) return false;
+  // Its whole reply is here: this tick reads it.
+  if (ctx_.port.BytesWaiting() >= ctx_.link.ExpectedBytes()) return false;
+  if (!staleWhileHeld_) {
+    staleWhileHeld_ = true;
+    ShowIndicatorsLive(wnd_, false);
+  }
+  return true;
+}
+
+bool PollScheduler::AfterPoll(int replyCode) {
+  const bool handed = handedWrite_;
   NoteReply(replyCode);
-  // A closing dialog's box is still open: the poll runs, commands wait.
-  if (ctx_.sched.LineFree != 1) return;
+  // A handed-over write's reply tick sends nothing and opens nothing: the
+  // next tick polls. While a closing dialog's box is still open, the poll
+  // runs and commands wait.
+  if (handed || ctx_.sched.LineFree != 1) return false;
   // Only the first pending command, in this order; the others wait for
   // later reply ticks.
   SchedulerState& s = ctx_.sched;
+  // Ticks re-entered from here on ran under a box a dialog left open as it
+  // closed; the question boxes settle their own.
+  std::uint64_t before = ticks_;
   if (s.PendingAdvanced) {
     s.PendingAdvanced = 0;
     RunAdvancedDialog(ctx_, ctx_.image.ModelCode);
@@ -433,8 +457,9 @@ void PollScheduler::AfterPoll(int replyCode) {
     const int answer = wnd_.MessageBox(Box(kOfflineModeQuestion, kOfflineModeCaption,
                                            ui::Icon::Question, ui::Buttons::YesNo, ui::IDNO));
     SettleAfterQuestion(PollRelayStatus);
+    before = ticks_;
     if (answer == ui::IDYES) RunDialog<CSignalStrengthDlg>(ctx_);
-    s.PollState = PollRelayStatus;
+    if (ticks_ == before) s.PollState = PollRelayStatus;
   } else if (s.PendingSaveNvm) {
     s.PendingSaveNvm = 0;
     s.PollState = WriteSaveNvm;
@@ -454,7 +479,11 @@ void PollScheduler::AfterPoll(int replyCode) {
     } else {
       SettleAfterQuestion(std::nullopt);
     }
+    before = ticks_;
   }
+  // The poll went on under a dialog's closing box: the gate is theirs, as
+  // they left it.
+  return ticks_ != before;
 }
 
 void PollScheduler::SettleAfterQuestion(std::optional<std::int32_t> newState) {
@@ -478,17 +507,20 @@ void PollScheduler::NoteReply(int replyCode) {
   SchedulerState& s = ctx_.sched;
   // Anything that passed the frame check came from a live switch.
   const bool answered = replyCode >= kReplyHandled && replyCode != kReplyBadFrame;
-  // A dialog's write the poll took over: its warning told the user already.
-  const bool handedWrite = std::exchange(s.WriteHandedOver, false);
-  if (handedWrite && !answered) return;
-  if (!requestSent_ && !handedWrite) return;  // an empty slot is no sign either way
+  // A dialog's write the poll took over is no poll: unanswered, its warning
+  // told the user already; answered, it says nothing of the port status.
+  if (std::exchange(handedWrite_, false)) return;
+  if (!requestSent_) return;  // an empty slot is no sign either way
   if (answered) {
     if (s.MissedReplies >= kMissedRepliesBeforeWarning) {
       wnd_.SetText(kNotRespondingText, "");
       wnd_.SetText(kConnectionStatusText, ConnectedStatus(Device(), ctx_.image));
       ShowIndicatorsLive(wnd_, true);
       ctx_.link.Note(kAnsweringAgainNote);
+    } else if (staleWhileHeld_) {
+      ShowIndicatorsLive(wnd_, true);
     }
+    staleWhileHeld_ = false;
     s.MissedReplies = 0;
   } else if (++s.MissedReplies == kMissedRepliesBeforeWarning) {
     wnd_.SetText(kNotRespondingText, kNotRespondingMessage);

@@ -90,7 +90,6 @@ class PollScheduler {
   void NoteBlockWritten(int replyCode);
   // Sends what this tick's timer sends and starts the gate over.
   void SendOnTick(int timerId);
-  void AfterPoll(int replyCode);
   // On a line that needs longer than a tick for a reply: whether this reply
   // tick waits one tick more, the reply not being all there yet.
   bool WaitLongerForReply();
@@ -98,6 +97,16 @@ class PollScheduler {
   bool IsReplyTick();
   // The ticks a reply may take beyond its own tick on the line in use.
   int ExtraReplyTicks() const;
+  // Reads it and acts on it. True when the tick ends there, its counters
+  // left as they are.
+  bool ReadReply(int timerId, std::uint64_t thisTick);
+  // True when the poll went on in re-entered ticks under a box a dialog
+  // left open as it closed: the gate is theirs and the tick ends at once.
+  bool AfterPoll(int replyCode);
+  // While a closing dialog's box is open, the write it handed over keeps
+  // the line until its reply is whole: no poll goes out over it, and the
+  // indicators are greyed as stale. True when this tick is held so.
+  bool HoldForHandedWrite();
   void RefuseConnection(int replyCode, bool answeredLate);
   void EndDownload();
   void NoteReply(int replyCode);
@@ -118,6 +127,11 @@ class PollScheduler {
   bool awaitingLateAnswer_ = false;
   // Ticks the outstanding request's reply may still be waited for.
   int extraTicksLeft_ = 0;
+  // This reply tick reads a write a dialog handed over, not a poll.
+  bool handedWrite_ = false;
+  // The indicators were greyed while a handed-over write held the line;
+  // the next answered poll brings them back.
+  bool staleWhileHeld_ = false;
   // Download blocks whose write the switch did not acknowledge.
   std::string unconfirmedBlocks_;
 };

@@ -60,14 +60,15 @@ struct SchedulerState {
   std::uint8_t SettingsBlocksRead = 0;
   bool SettingsRead() const { return SettingsBlocksRead == kAllSettingsBlocks; }
 
-  // Set while the poll holds a dialog's write: that write going unanswered
-  // is the dialog's warning, not a missed poll.
+  // Set while the poll holds a dialog's write: it is no poll, answered or
+  // not.
   bool WriteHandedOver = false;
 
-  // The poll takes over a write a screen leaves unconfirmed (Signal
-  // Strength's return to normal operation): its acknowledgement may still
-  // come, and is then read on the poll's next reply tick as the answer to
-  // that write, not discarded as stray.
+  // The poll takes over a write a closing screen leaves unconfirmed (a
+  // settings dialog's change, Signal Strength's return to normal
+  // operation): while the screen's warning is open, no poll goes out over
+  // it, and its acknowledgement, if it still comes, is read as the answer
+  // to that write, not discarded as stray.
   void HandWriteToPoll() {
     ResetGate();
     WriteHandedOver = true;

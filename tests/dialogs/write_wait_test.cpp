@@ -222,8 +222,9 @@ class CloseAfterWrite
 
 // Whether the wait ran out, Cancel was pressed while waiting, or No was
 // given to a second question: a write without its acknowledgement brings
-// the warning, a confirmed one none. The line stays taken while the warning
-// is open, so the scheduler cannot open another dialog over this one.
+// the warning, a confirmed one none. While the warning is open the poll
+// holds the unconfirmed write and the line stays closed to queued commands,
+// so the scheduler cannot open another dialog over this one.
 TEST_P(CloseAfterWrite, WarnsExactlyWhenTheWriteWasNotConfirmed) {
   const CloseCase& c = std::get<1>(GetParam());
   if (c.ackLost) slave.Faults().QueueNext({.drop = true});
@@ -242,8 +243,10 @@ TEST_P(CloseAfterWrite, WarnsExactlyWhenTheWriteWasNotConfirmed) {
         w.Click(ui::IDOK);
       }
     });
-    host.At(closeAt + kWarningOpenMs / 2,
-            [&] { lineTakenDuringWarning = ctx.sched.LineFree == 0 && !w.Ended(); });
+    host.At(closeAt + kWarningOpenMs / 2, [&] {
+      lineTakenDuringWarning =
+          ctx.sched.LineFree == kLineFreeForPollOnly && ctx.sched.WriteHandedOver && !w.Ended();
+    });
   });
   EXPECT_EQ(result, c.by == CloseBy::WaitRunsOut ? ui::IDOK : ui::IDCANCEL);
   EXPECT_EQ(Writes().size(), 1U);
