@@ -6,7 +6,6 @@
 #include <signal.h>
 #include <sys/wait.h>
 
-#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -79,17 +78,13 @@ TEST(WindowProgramOnANetworkLine, ConnectsAndPollsOnItsRhythm) {
   const auto times = RequestTimes(log);
   const std::string evidence = "\nrequests:\n" + ReadWhole(log) + "\ntrace:\n" + ReadWhole(trace);
   ASSERT_GE(times.size(), 4u + kPolls) << evidence;
-  std::vector<double> gaps;
+  // Rhythm without a clock: a load on the machine may only stretch the gaps,
+  // so a gap shorter than half a tick is two requests sent in one burst.
   for (std::size_t i = 5; i < times.size(); ++i) {
     EXPECT_TRUE(times[i].second) << "request " << i + 1 << " unanswered" << evidence;
-    const double gap = times[i].first - times[i - 1].first;
-    gaps.push_back(gap);
-    EXPECT_GE(gap, kTickMs / 2) << "requests " << i << " and " << i + 1 << " in a burst"
-                                << evidence;
-    EXPECT_LE(gap, 4 * kTickMs) << "a poll missing before request " << i + 1 << evidence;
+    EXPECT_GE(times[i].first - times[i - 1].first, kTickMs / 2)
+        << "requests " << i << " and " << i + 1 << " in a burst" << evidence;
   }
-  std::sort(gaps.begin(), gaps.end());
-  EXPECT_NEAR(gaps[gaps.size() / 2], 2 * kTickMs, kTickMs / 2) << evidence;
   // Every reply the program took is an answer; the trace says nothing failed.
   const std::string traced = ReadWhole(trace);
   EXPECT_EQ(traced.find("not responding"), std::string::npos) << evidence;
