@@ -87,11 +87,40 @@ void LineServer::TraceNewRequests() {
   }
 }
 
+bool LineServer::ReplyOnLine(Clock::time_point now) const {
+  const auto character = CharacterTime(options_.lineRate);
+  return std::any_of(pending_.begin(), pending_.end(),
+                     [&](const Pending& p) { return p.sent > 0 || now >= p.due - character; });
+}
+
+void LineServer::Collide(const std::uint8_t* bytes, std::size_t count) {
+  if (options_.trace != nullptr) {
+    *options_.trace << "-> " << HexBytes({bytes, bytes + count})
+                    << "  (sent while the switch was answering: ignored)" << std::endl;
+  }
+  if (deafUntilGap_) return;  // the rest of a request that already collided
+  ++collisions_;
+  deafUntilGap_ = true;
+  // Two senders at once: what the master hears of the reply from here on
+  // is neither's bytes.
+  for (Pending& p : pending_) {
+    for (std::size_t i = p.sent; i < p.bytes.size(); ++i) p.bytes[i] ^= 0xA5;
+  }
+}
+
 bool LineServer::ReadAvailable(std::string& error) {
   std::uint8_t buffer[256];
   ssize_t got = read(fd_, buffer, sizeof buffer);
   if (got > 0) {
+    const Clock::time_point previous = lastByte_;
     lastByte_ = Clock::now();
+    if (deafUntilGap_ && lastByte_ - previous >= std::chrono::milliseconds(options_.gapMs)) {
+      deafUntilGap_ = false;
+    }
+    if (options_.halfDuplex && !slave_.MidFrame() && (deafUntilGap_ || ReplyOnLine(lastByte_))) {
+      Collide(buffer, static_cast<std::size_t>(got));
+      return true;
+    }
     // With a line rate the request is all there only after its time on the line.
     requestOnLineUntil_ = std::max(lastByte_, requestOnLineUntil_) +
                           CharacterTime(options_.lineRate) * static_cast<long long>(got);

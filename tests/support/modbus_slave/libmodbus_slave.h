@@ -12,8 +12,11 @@
 #include <atomic>
 #include <cstdint>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
+
+#include "tests/support/line_filter/line_filter.h"
 
 struct _modbus;
 struct _modbus_mapping_t;
@@ -27,6 +30,8 @@ struct SlaveLine {
   bool echo = false;            // every request handed back before its reply
   int byteGapMs = 0;            // between the bytes of a reply
   int latencyMs = 0;            // before the first byte of a reply
+  bool halfDuplex = true;       // a request sent during a reply collides with it
+  int refuseWritesWith = 0;     // an exception code answering every write; 0: none
 };
 
 class LibmodbusSlave {
@@ -45,10 +50,11 @@ class LibmodbusSlave {
   int Requests() const { return requests_.load(); }
   // Requests with function 6 or 16 that reached libmodbus.
   int Writes() const { return writes_.load(); }
+  // Requests the filter dropped because they ran into a reply.
+  int Collisions() const { return filter_ ? filter_->Collisions() : 0; }
 
  private:
   void Serve();
-  void Relay();
 
   SlaveLine line_;
   std::string error_;
@@ -62,7 +68,7 @@ class LibmodbusSlave {
   std::atomic<bool> stop_{false};
   std::atomic<int> requests_{0};
   std::atomic<int> writes_{0};
-  std::atomic<bool> lastRequestToZero_{false};
+  std::optional<LineFilter> filter_;
   std::thread server_;
   std::thread relay_;
 };
