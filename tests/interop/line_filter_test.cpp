@@ -97,7 +97,9 @@ TEST(LineFilter, ARequestDuringTheReplyCollidesWithIt) {
     options.echo = c.echo;
     FilteredLine line(options);
     Send(line.Program(), first);
-    if (c.echo) EXPECT_EQ(ReadUpTo(line.Program(), first.size(), 2000), first);
+    if (c.echo) {
+      EXPECT_EQ(ReadUpTo(line.Program(), first.size(), 2000), first);
+    }
     ASSERT_EQ(ReadUpTo(line.Slave(), first.size(), 2000), first);
     Send(line.Slave(), reply);
     Bytes heard = ReadUpTo(line.Program(), c.sendAfter, 2000);
