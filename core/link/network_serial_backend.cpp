@@ -11,6 +11,7 @@
 #include <array>
 #include <cerrno>
 #include <cstring>
+#include <utility>
 
 namespace orna {
 namespace {
@@ -53,7 +54,7 @@ void SetOption(int fd, int level, int name, int value) {
 }  // namespace
 
 NetworkSerialBackend::NetworkSerialBackend(NetworkLineOptions options)
-    : options_(options),
+    : options_(std::move(options)),
       decoder_([this](std::uint8_t verb,
                       std::uint8_t option) { negotiator_.Receive(verb, option, answers_); },
                nullptr),  // the server's COM-port answers and notifications are not needed
