@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "link/port_map.h"
+#include "link/rs485_direction.h"
 
 namespace orna {
 
@@ -17,6 +18,7 @@ struct CommandLine {
   std::string configFile;            // a .onc file to open at start-up
   std::string traceFile;             // --trace FILE, "-" for standard error
   std::optional<int> unit;           // --unit N: identify at unit N, not at unit 0
+  Rs485Options rs485;                // --rs485, --rts-delay-us
   bool help = false;
   bool version = false;
 };

@@ -84,6 +84,12 @@ bool NetworkSerialBackend::Open(const std::string& device, OpenError& error) {
   return true;
 }
 
+bool NetworkSerialBackend::SetRs485(const Rs485Options& options, std::string& error) {
+  if (!options.enabled) return true;
+  error = Rs485OnNetworkLineError(address_.HostPort());
+  return false;
+}
+
 bool NetworkSerialBackend::Connect(OpenError& error) {
   error.kind = OpenFailure::Network;
   const std::string where = address_.HostPort();

@@ -45,6 +45,7 @@ class NetworkSerialBackend final : public SerialBackend {
   void Close() override;
   int ExtraReplyWaitMs() const override;
   std::string LossReason() const override { return lossReason_; }
+  bool SetRs485(const Rs485Options& options, std::string& error) override;
 
   bool DeviceLost() const override { return !lossReason_.empty(); }
   // The round trip to the server as TCP measured it, or the connect time.

@@ -47,6 +47,9 @@ class CSerialPort {
   const std::string& ModeString() const { return modeString_; }
   const OpenError& LastOpenError() const { return lastError_; }
   PortMap& Ports() { return portMap_; }
+  // RS-485 direction control for the next Open; an Open that cannot have
+  // it fails with OpenFailure::NoDirectionControl.
+  void SetRs485(const Rs485Options& options) { rs485_ = options; }
 
  private:
   SerialBackend& backend_;
@@ -55,6 +58,7 @@ class CSerialPort {
   std::string modeString_;
   OpenError lastError_;
   bool isOpen_ = false;
+  Rs485Options rs485_;
 };
 
 }  // namespace orna
