@@ -88,6 +88,9 @@ void LineServer::TraceNewRequests() {
 }
 
 bool LineServer::ReplyOnLine(Clock::time_point now) const {
+  // A reply sent in parts keeps the line between its parts.
+  if (pending_.empty()) return false;
+  if (answering_) return true;
   const auto character = CharacterTime(options_.lineRate);
   return std::any_of(pending_.begin(), pending_.end(),
                      [&](const Pending& p) { return p.sent > 0 || now >= p.due - character; });
@@ -167,9 +170,11 @@ bool LineServer::SendDue(std::string& error) {
     while (end < p.bytes.size() && (options_.lineRate == 0 || ByteDue(p, end) <= now)) ++end;
     if (!WriteBytes(p.bytes.data() + p.sent, end - p.sent, error)) return false;
     p.sent = end;
+    answering_ = true;
     if (p.sent < p.bytes.size()) break;
     pending_.erase(pending_.begin());
   }
+  if (pending_.empty()) answering_ = false;
   return true;
 }
 

@@ -81,6 +81,7 @@ class LineServer {
   Clock::time_point requestOnLineUntil_{};  // line rate: the last received byte's emulated arrival
   Clock::time_point replyOnLineUntil_{};    // line rate: the last scheduled reply byte's
   long long tracedRequests_ = 0;
+  bool answering_ = false;     // a reply has begun and not all of it is out
   bool deafUntilGap_ = false;  // after a collision, until the line is quiet
   std::atomic<long long> collisions_{0};
 };

@@ -91,6 +91,11 @@ std::uint16_t LibmodbusSlave::Register(int reg) {
   return map_->tab_registers[reg - 1];
 }
 
+std::vector<std::chrono::steady_clock::time_point> LibmodbusSlave::RequestTimes() {
+  const std::lock_guard<std::mutex> hold(mapLock_);
+  return requestTimes_;
+}
+
 void LibmodbusSlave::Serve() {
   std::uint8_t request[MODBUS_RTU_MAX_ADU_LENGTH];
   while (!stop_) {
@@ -102,6 +107,7 @@ void LibmodbusSlave::Serve() {
     // from its own unit (the filter makes it unit 0 for a standard slave).
     if (request[0] == 0) request[0] = line_.unit;
     const std::lock_guard<std::mutex> hold(mapLock_);
+    requestTimes_.push_back(std::chrono::steady_clock::now());
     if (line_.refuseWritesWith != 0 && (request[1] == 6 || request[1] == 16)) {
       modbus_reply_exception(ctx_, request, static_cast<unsigned>(line_.refuseWritesWith));
       continue;

@@ -10,11 +10,13 @@
 // It shares no code with the programs: its own register facts, its own CRC.
 
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <mutex>
 #include <optional>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "tests/support/line_filter/line_filter.h"
 
@@ -50,6 +52,8 @@ class LibmodbusSlave {
   int Requests() const { return requests_.load(); }
   // Requests with function 6 or 16 that reached libmodbus.
   int Writes() const { return writes_.load(); }
+  // When each request reached libmodbus, in order.
+  std::vector<std::chrono::steady_clock::time_point> RequestTimes();
   // Requests the filter dropped because they ran into a reply.
   int Collisions() const { return filter_ ? filter_->Collisions() : 0; }
 
@@ -65,6 +69,7 @@ class LibmodbusSlave {
   _modbus* ctx_ = nullptr;
   _modbus_mapping_t* map_ = nullptr;
   std::mutex mapLock_;
+  std::vector<std::chrono::steady_clock::time_point> requestTimes_;  // under mapLock_
   std::atomic<bool> stop_{false};
   std::atomic<int> requests_{0};
   std::atomic<int> writes_{0};
