@@ -26,7 +26,6 @@ class PosixSerialBackend : public SerialBackend {
   bool WaitForInput(int timeoutMs) override;
   void Close() override;
   bool SetRs485(const Rs485Options& options, std::string& error) override;
-  Rs485Mode Rs485() const { return rs485Mode_; }
 
   // True once the open device has gone away (adapter pulled out, other end
   // of a pseudo-terminal closed); cleared by the next Open.
