@@ -136,12 +136,17 @@ TEST(CommandLine, Rs485AndItsRtsDelay) {
     EXPECT_EQ(parsed.rs485.enabled, c.enabled);
     EXPECT_EQ(parsed.rs485.rtsDelayUs, c.delayUs);
   }
-  for (const char* refused : {"-1", "1000001", "x", ""}) {
+  const std::pair<const char*, const char*> refused[] = {
+      {"-1", "--rts-delay-us takes microseconds from 0 to 1000000, not '-1'"},
+      {"1000001", "--rts-delay-us takes microseconds from 0 to 1000000, not '1000001'"},
+      {"x", "--rts-delay-us takes microseconds from 0 to 1000000, not 'x'"},
+      {"", "--rts-delay-us needs microseconds from 0 to 1000000"},
+  };
+  for (const auto& [value, message] : refused) {
     CommandLine parsed;
     std::string error;
-    EXPECT_FALSE(ParseCommandLine({"--rts-delay-us", refused}, parsed, error)) << refused;
-    EXPECT_EQ(error, std::string("--rts-delay-us takes microseconds from 0 to 1000000, not '") +
-                         refused + "'");
+    EXPECT_FALSE(ParseCommandLine({"--rts-delay-us", value}, parsed, error)) << value;
+    EXPECT_EQ(error, message);
   }
 }
 

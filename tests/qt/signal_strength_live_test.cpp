@@ -47,7 +47,7 @@ TEST(SignalStrengthLive, LeavingWaitsForTheStatusReplyStillOnTheLine) {
     ui::qt::QtWindow* window = ui::qt::QtHost::Current();
     if (window == nullptr) return;
     if (std::chrono::steady_clock::now() > giveUp) {
-      window->EndDialog(IDCANCEL);
+      window->EndDialog(ui::IDCANCEL);
       return;
     }
     // OK as soon as the switch has the second status read: its reply is
@@ -56,11 +56,11 @@ TEST(SignalStrengthLive, LeavingWaitsForTheStatusReplyStillOnTheLine) {
     if (statusReadsAtStart == 0 && reads >= 1) statusReadsAtStart = static_cast<std::size_t>(reads);
     if (!okPressed && reads > static_cast<int>(statusReadsAtStart) && statusReadsAtStart > 0) {
       okPressed = true;
-      ClickInMainWindow(IDOK);
+      ClickInMainWindow(ui::IDOK);
     }
   });
   poll.start(5);
-  EXPECT_EQ(live.host.RunModal(dialog), IDOK);
+  EXPECT_EQ(live.host.RunModal(dialog), ui::IDOK);
   EXPECT_TRUE(okPressed);
   EXPECT_FALSE(stillOfflineBox) << "the return to normal operation was not confirmed";
   EXPECT_EQ(live.Collisions(), 0) << "a request was sent while the switch was answering";
