@@ -56,6 +56,7 @@ LineServer::Clock::time_point LineServer::ByteDue(const Pending& p, std::size_t 
 }
 
 void LineServer::Schedule(const std::vector<ReplyChunk>& chunks, Clock::time_point requestEnd) {
+  ++replies_;
   const auto character = CharacterTime(options_.lineRate);
   for (const ReplyChunk& chunk : chunks) {
     Clock::time_point due = requestEnd + std::chrono::milliseconds(chunk.delayMs);
@@ -65,7 +66,7 @@ void LineServer::Schedule(const std::vector<ReplyChunk>& chunks, Clock::time_poi
       due = start + character;
       replyOnLineUntil_ = start + character * static_cast<long long>(chunk.bytes.size());
     }
-    pending_.push_back({due, chunk.bytes, 0});
+    pending_.push_back({due, chunk.bytes, 0, replies_});
   }
   // Stable, so two chunks due together keep their order.
   std::stable_sort(pending_.begin(), pending_.end(),
@@ -88,12 +89,11 @@ void LineServer::TraceNewRequests() {
 }
 
 bool LineServer::ReplyOnLine(Clock::time_point now) const {
-  // A reply sent in parts keeps the line between its parts.
-  if (pending_.empty()) return false;
-  if (answering_) return true;
   const auto character = CharacterTime(options_.lineRate);
-  return std::any_of(pending_.begin(), pending_.end(),
-                     [&](const Pending& p) { return p.sent > 0 || now >= p.due - character; });
+  // A reply sent in parts keeps the line between its parts.
+  return std::any_of(pending_.begin(), pending_.end(), [&](const Pending& p) {
+    return p.reply == replyBegun_ || p.sent > 0 || now >= p.due - character;
+  });
 }
 
 void LineServer::Collide(const std::uint8_t* bytes, std::size_t count) {
@@ -170,11 +170,10 @@ bool LineServer::SendDue(std::string& error) {
     while (end < p.bytes.size() && (options_.lineRate == 0 || ByteDue(p, end) <= now)) ++end;
     if (!WriteBytes(p.bytes.data() + p.sent, end - p.sent, error)) return false;
     p.sent = end;
-    answering_ = true;
+    replyBegun_ = p.reply;
     if (p.sent < p.bytes.size()) break;
     pending_.erase(pending_.begin());
   }
-  if (pending_.empty()) answering_ = false;
   return true;
 }
 

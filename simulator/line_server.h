@@ -58,6 +58,7 @@ class LineServer {
     Clock::time_point due;  // when the first byte goes out (is complete, with a line rate)
     std::vector<std::uint8_t> bytes;
     std::size_t sent = 0;
+    long long reply = 0;  // the chunks of one reply share it
   };
 
   Clock::duration PollTimeout(Clock::time_point now) const;
@@ -81,7 +82,8 @@ class LineServer {
   Clock::time_point requestOnLineUntil_{};  // line rate: the last received byte's emulated arrival
   Clock::time_point replyOnLineUntil_{};    // line rate: the last scheduled reply byte's
   long long tracedRequests_ = 0;
-  bool answering_ = false;     // a reply has begun and not all of it is out
+  long long replies_ = 0;      // replies scheduled so far
+  long long replyBegun_ = -1;  // the reply whose first chunk went out last
   bool deafUntilGap_ = false;  // after a collision, until the line is quiet
   std::atomic<long long> collisions_{0};
 };
