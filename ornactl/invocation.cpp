@@ -23,6 +23,7 @@ constexpr NumberOption kTimeout{"--timeout", 1, 60000, " (milliseconds)"};
 constexpr NumberOption kRetries{"--retries", 0, 20, ""};
 constexpr NumberOption kInterval{"--interval", 100, 86400000, " (milliseconds)"};
 constexpr NumberOption kSeconds{"--seconds", 0, 86400, ""};
+constexpr NumberOption kRtsDelay{"--rts-delay-us", 0, 1000000, " (microseconds)"};
 
 // "N" or "FIRST-LAST" within 1..247.
 bool ParseUnitRange(std::string_view text, int& first, int& last) {
@@ -180,6 +181,8 @@ constexpr OptionInfo kOptions[] = {
     {"--retries",  nullptr, true,  TakeNumberInto<&Invocation::retries, kRetries>},
     {"--echo",     nullptr, true,  TakeEcho},
     {"--no-trailing-byte", nullptr, false, AcceptUntrailed},
+    {"--rs485",    nullptr, false, SetFlag<&Invocation::rs485>},
+    {"--rts-delay-us", nullptr, true, TakeNumberInto<&Invocation::rtsDelayUs, kRtsDelay>},
 };
 // clang-format on
 
@@ -479,6 +482,9 @@ std::string Usage() {
       "  --no-trailing-byte\n"
       "                   Accept replies that end at their CRC, as a standard\n"
       "                   Modbus slave or a re-framing converter sends them.\n"
+      "  --rs485          Drive the RS-485 direction: the kernel's RS-485 mode,\n"
+      "                   or RTS raised around each request.\n"
+      "  --rts-delay-us N With --rs485: RTS settling before and after a request.\n"
       "  -h, --help       This text; 'ornactl help COMMAND' for one command.\n"
       "  --version        The version of ornactl.\n"
       "Times are in milliseconds, except signal --seconds.\n"

@@ -39,6 +39,8 @@ struct Invocation {
   bool json = false;               // --json
   EchoMode echo = EchoMode::Auto;  // --echo auto|on|off: the line hands back each request
   bool trailingByte = true;        // --no-trailing-byte: accept replies that end at the CRC
+  bool rs485 = false;              // --rs485: drive the RS-485 direction (kernel, or RTS)
+  int rtsDelayUs = 0;              // --rts-delay-us: RTS settling before and after a request
   std::string traceFile;           // --trace FILE: every frame, "-" for standard error
   bool help = false;               // --help, alone or after a command, or 'help COMMAND'
   bool version = false;            // --version

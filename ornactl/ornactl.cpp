@@ -35,6 +35,7 @@ std::unique_ptr<SwitchLine> CommandEnv::MakeLine() const {
   options.transaction.retries = invocation.retries;
   options.echo = invocation.echo;
   options.trailingByte = invocation.trailingByte;
+  options.rs485 = {invocation.rs485, invocation.rtsDelayUs};
   options.observer = trace;
   options.stop = context.stop;
   return std::make_unique<SwitchLine>(context.backend, context.clock, std::move(options));

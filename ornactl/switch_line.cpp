@@ -89,6 +89,7 @@ Outcome SwitchLine::Open() {
   devicePathGiven_ = index < 0;
   portIndex_ = devicePathGiven_ ? 0 : index;
   if (devicePathGiven_) port_.Ports().SetDevicePath(0, options_.port);
+  port_.SetRs485(options_.rs485);
   deviceGone_ = port_.Open(portIndex_, kLineFlags8N1, kBaudIndex9600) != 0;
   if (!deviceGone_) {
     WaitForQuiet();

@@ -43,6 +43,7 @@ struct LineOptions {
   const StopRequest* stop = nullptr;
   EchoMode echo = EchoMode::Auto;  // --echo
   bool trailingByte = true;        // off: --no-trailing-byte
+  Rs485Options rs485;              // --rs485, --rts-delay-us
 };
 
 // Counts the bytes read through it, so that a reply that never made sense
@@ -63,6 +64,9 @@ class CountingBackend final : public SerialBackend {
   void Close() override { inner_.Close(); }
   int ExtraReplyWaitMs() const override { return inner_.ExtraReplyWaitMs(); }
   std::string LossReason() const override { return inner_.LossReason(); }
+  bool SetRs485(const Rs485Options& options, std::string& error) override {
+    return inner_.SetRs485(options, error);
+  }
 
   void ResetCount() { count_ = 0; }
   long long Count() const { return count_; }

@@ -56,6 +56,7 @@ LineServer::Clock::time_point LineServer::ByteDue(const Pending& p, std::size_t 
 }
 
 void LineServer::Schedule(const std::vector<ReplyChunk>& chunks, Clock::time_point requestEnd) {
+  ++replies_;
   const auto character = CharacterTime(options_.lineRate);
   for (const ReplyChunk& chunk : chunks) {
     Clock::time_point due = requestEnd + std::chrono::milliseconds(chunk.delayMs);
@@ -65,7 +66,7 @@ void LineServer::Schedule(const std::vector<ReplyChunk>& chunks, Clock::time_poi
       due = start + character;
       replyOnLineUntil_ = start + character * static_cast<long long>(chunk.bytes.size());
     }
-    pending_.push_back({due, chunk.bytes, 0});
+    pending_.push_back({due, chunk.bytes, 0, replies_});
   }
   // Stable, so two chunks due together keep their order.
   std::stable_sort(pending_.begin(), pending_.end(),
@@ -87,11 +88,42 @@ void LineServer::TraceNewRequests() {
   }
 }
 
+bool LineServer::ReplyOnLine(Clock::time_point now) const {
+  const auto character = CharacterTime(options_.lineRate);
+  // A reply sent in parts keeps the line between its parts.
+  return std::any_of(pending_.begin(), pending_.end(), [&](const Pending& p) {
+    return p.reply == replyBegun_ || p.sent > 0 || now >= p.due - character;
+  });
+}
+
+void LineServer::Collide(const std::uint8_t* bytes, std::size_t count) {
+  if (options_.trace != nullptr) {
+    *options_.trace << "-> " << HexBytes({bytes, bytes + count})
+                    << "  (sent while the switch was answering: ignored)" << std::endl;
+  }
+  if (deafUntilGap_) return;  // the rest of a request that already collided
+  ++collisions_;
+  deafUntilGap_ = true;
+  // Two senders at once: what the master hears of the reply from here on
+  // is neither's bytes.
+  for (Pending& p : pending_) {
+    for (std::size_t i = p.sent; i < p.bytes.size(); ++i) p.bytes[i] ^= 0xA5;
+  }
+}
+
 bool LineServer::ReadAvailable(std::string& error) {
   std::uint8_t buffer[256];
   ssize_t got = read(fd_, buffer, sizeof buffer);
   if (got > 0) {
+    const Clock::time_point previous = lastByte_;
     lastByte_ = Clock::now();
+    if (deafUntilGap_ && lastByte_ - previous >= std::chrono::milliseconds(options_.gapMs)) {
+      deafUntilGap_ = false;
+    }
+    if (options_.halfDuplex && !slave_.MidFrame() && (deafUntilGap_ || ReplyOnLine(lastByte_))) {
+      Collide(buffer, static_cast<std::size_t>(got));
+      return true;
+    }
     // With a line rate the request is all there only after its time on the line.
     requestOnLineUntil_ = std::max(lastByte_, requestOnLineUntil_) +
                           CharacterTime(options_.lineRate) * static_cast<long long>(got);
@@ -138,6 +170,7 @@ bool LineServer::SendDue(std::string& error) {
     while (end < p.bytes.size() && (options_.lineRate == 0 || ByteDue(p, end) <= now)) ++end;
     if (!WriteBytes(p.bytes.data() + p.sent, end - p.sent, error)) return false;
     p.sent = end;
+    replyBegun_ = p.reply;
     if (p.sent < p.bytes.size()) break;
     pending_.erase(pending_.begin());
   }

@@ -26,6 +26,11 @@ struct LineServerOptions {
   // with a rate, a request counts as arrived only after its bytes' time on
   // the line, and reply bytes go out one by one, 10 bits each.
   int lineRate = 0;
+  // The line is half-duplex, as RS-485 is: a request that starts while the
+  // switch is still answering collides with the reply. The switch ignores
+  // it (up to the next gap) and the rest of the reply arrives damaged.
+  // False: the switch hears a request even while it is talking.
+  bool halfDuplex = true;
 
   // Called on the serving thread with each request frame received, in
   // order (also those with a bad CRC), for a test watching the line.
@@ -44,12 +49,16 @@ class LineServer {
   // failed for good.
   bool Serve(const std::atomic<bool>& stop, std::string& error);
 
+  // Requests that ran into a reply on the line (half-duplex only).
+  long long Collisions() const { return collisions_.load(); }
+
  private:
   using Clock = std::chrono::steady_clock;
   struct Pending {
     Clock::time_point due;  // when the first byte goes out (is complete, with a line rate)
     std::vector<std::uint8_t> bytes;
     std::size_t sent = 0;
+    long long reply = 0;  // the chunks of one reply share it
   };
 
   Clock::duration PollTimeout(Clock::time_point now) const;
@@ -59,6 +68,10 @@ class LineServer {
   void TraceNewRequests();
   // With a line rate: when byte `index` of `p` has crossed the line.
   Clock::time_point ByteDue(const Pending& p, std::size_t index) const;
+  // A reply is on the line: its first byte has started and its last is not out.
+  bool ReplyOnLine(Clock::time_point now) const;
+  // A request ran into the reply: the reply's bytes still to come are garbled.
+  void Collide(const std::uint8_t* bytes, std::size_t count);
   bool WriteBytes(const std::uint8_t* bytes, std::size_t count, std::string& error);
 
   SlaveEndpoint& slave_;
@@ -69,6 +82,10 @@ class LineServer {
   Clock::time_point requestOnLineUntil_{};  // line rate: the last received byte's emulated arrival
   Clock::time_point replyOnLineUntil_{};    // line rate: the last scheduled reply byte's
   long long tracedRequests_ = 0;
+  long long replies_ = 0;      // replies scheduled so far
+  long long replyBegun_ = -1;  // the reply whose first chunk went out last
+  bool deafUntilGap_ = false;  // after a collision, until the line is quiet
+  std::atomic<long long> collisions_{0};
 };
 
 std::string HexBytes(const std::vector<std::uint8_t>& bytes);

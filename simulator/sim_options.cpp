@@ -253,6 +253,10 @@ ParseOutcome ParseOneOption(const std::vector<std::string>& args, std::size_t& i
     options.trace = true;
     return ParseOutcome::Run;
   }
+  if (arg == "--full-duplex") {
+    options.halfDuplex = false;
+    return ParseOutcome::Run;
+  }
   // Every other option takes a value.
   const NumberOption* number = FindNumberOption(arg);
   const ValuedOption* valued = FindValuedOption(arg);
@@ -400,6 +404,9 @@ Line:
                        as arrived after its time on the line, and reply bytes
                        go out one by one, 10 bits each (default: as fast as
                        the pty takes them)
+  --full-duplex        hear a request even while answering (by default a
+                       request sent while the reply is on the line collides
+                       with it: the request is ignored, the reply damaged)
   --trace              print requests (->) and replies (<-) in hex on stderr
 Switch:
   --model 16|12        16 ports (model code 15, default) or 12 (model code 5)

@@ -25,7 +25,8 @@ struct SimOptions {
   std::vector<std::pair<int, PortScenario>> ports;  // over DefaultPortScenarios
   RtuSlaveOptions slave;
   PeriodicFaults faults;
-  int lineRate = 0;  // baud rate the pty emulates, 0 for none
+  int lineRate = 0;        // baud rate the pty emulates, 0 for none
+  bool halfDuplex = true;  // a request sent during a reply collides with it
   bool trace = false;
   std::vector<ScheduledFault> faultSchedule;  // faults for chosen spans of replies
   std::string requestLog;                     // a timed line per request into this file

@@ -52,6 +52,7 @@ int Run(int argc, char** argv) {
   orna::LineBackend backend;
   orna::AppContext context(backend, commandLine.ports, host);
   context.identifyUnit = commandLine.unit.value_or(0);
+  context.port.SetRs485(commandLine.rs485);
   context.deviceLost = [&backend] { return backend.DeviceLost(); };
   orna::WatchStopSignals([&host, &context] {
     // A switch held in offline mode is sent back first: the windows that

@@ -161,6 +161,24 @@ bool ParseReplyWait(const std::vector<std::string>& args, std::size_t& i, Comman
   return true;
 }
 
+bool ParseRtsDelay(const std::vector<std::string>& args, std::size_t& i, CommandLine& out,
+                   std::string& error) {
+  std::string value;
+  if (!TakeValue(args, i, "--rts-delay-us", "microseconds from 0 to 1000000", value, error))
+    return false;
+  if (!ParseWholeNumber(value, 0, 1000000, out.rs485.rtsDelayUs)) {
+    error = "--rts-delay-us takes microseconds from 0 to 1000000, not '" + value + "'";
+    return false;
+  }
+  return true;
+}
+
+bool SetRs485(const std::vector<std::string>& /*args*/, std::size_t& /*i*/, CommandLine& out,
+              std::string& /*error*/) {
+  out.rs485.enabled = true;
+  return true;
+}
+
 bool ParseSimulate(const std::vector<std::string>& args, std::size_t& i, CommandLine& out,
                    std::string& error) {
   const std::string& arg = args[i];
@@ -194,6 +212,8 @@ constexpr Option kOptions[] = {
     {"--unit", true, ParseUnit},
     {"--reply-wait", true, ParseReplyWait},
     {"--simulate", true, ParseSimulate},
+    {"--rs485", false, SetRs485},
+    {"--rts-delay-us", true, ParseRtsDelay},
 };
 
 const Option* FindOption(std::string_view arg) {
@@ -278,6 +298,10 @@ Options:
                      keep the 250 ms schedule. Overrides the reply wait set
                      for a line with "Add network line…"
   --connect          connect at start-up as if Connect had been clicked
+  --rs485            drive the RS-485 direction from this side: the kernel's
+                     RS-485 mode, or RTS raised around each request (for an
+                     adapter that does not switch by itself)
+  --rts-delay-us N   with --rs485: RTS settling before and after a request
   --trace FILE       write every frame sent and received to FILE, one line
                      each (time, direction, bytes, what it was); - for
                      standard error

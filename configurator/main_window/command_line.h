@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "link/port_map.h"
+#include "link/rs485_direction.h"
 
 namespace orna {
 
@@ -18,6 +19,7 @@ struct CommandLine {
   std::string traceFile;             // --trace FILE, "-" for standard error
   std::optional<int> unit;           // --unit N: identify at unit N, not at unit 0
   std::optional<int> replyWaitMs;    // --reply-wait MS: on network lines
+  Rs485Options rs485;                // --rs485, --rts-delay-us
   bool help = false;
   bool version = false;
 };

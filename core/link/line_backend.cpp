@@ -45,4 +45,13 @@ std::string LineBackend::LossReason() const { return current_ ? current_->LossRe
 
 bool LineBackend::DeviceLost() const { return current_ && current_->DeviceLost(); }
 
+bool LineBackend::SetRs485(const Rs485Options& options, std::string& error) {
+  if (!options.enabled) return true;
+  if (!current_) {
+    error = "--rs485: the line is not open";
+    return false;
+  }
+  return current_->SetRs485(options, error);
+}
+
 }  // namespace orna

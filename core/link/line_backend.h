@@ -32,6 +32,7 @@ class LineBackend final : public SerialBackend {
   int ExtraReplyWaitMs() const override;
   std::string LossReason() const override;
   bool DeviceLost() const override;
+  bool SetRs485(const Rs485Options& options, std::string& error) override;
 
  private:
   std::unique_ptr<SerialBackend> current_;

@@ -11,6 +11,7 @@
 #include <array>
 #include <cerrno>
 #include <cstring>
+#include <utility>
 
 namespace orna {
 namespace {
@@ -53,7 +54,7 @@ void SetOption(int fd, int level, int name, int value) {
 }  // namespace
 
 NetworkSerialBackend::NetworkSerialBackend(NetworkLineOptions options)
-    : options_(options),
+    : options_(std::move(options)),
       decoder_([this](std::uint8_t verb,
                       std::uint8_t option) { negotiator_.Receive(verb, option, answers_); },
                nullptr),  // the server's COM-port answers and notifications are not needed
@@ -83,6 +84,12 @@ bool NetworkSerialBackend::Open(const std::string& device, OpenError& error) {
   return true;
 }
 
+bool NetworkSerialBackend::SetRs485(const Rs485Options& options, std::string& error) {
+  if (!options.enabled) return true;
+  error = Rs485OnNetworkLineError(address_.HostPort());
+  return false;
+}
+
 bool NetworkSerialBackend::Connect(OpenError& error) {
   error.kind = OpenFailure::Network;
   const std::string where = address_.HostPort();
@@ -90,18 +97,25 @@ bool NetworkSerialBackend::Connect(OpenError& error) {
   hints.ai_family = AF_UNSPEC;
   hints.ai_socktype = SOCK_STREAM;
   hints.ai_flags = AI_ADDRCONFIG | AI_NUMERICSERV;
-  addrinfo* found = nullptr;
-  const std::string service = std::to_string(address_.port);
-  const int resolved = ::getaddrinfo(address_.host.c_str(), service.c_str(), &hints, &found);
-  if (resolved != 0) {
-    error.detail = "the name " + address_.host + " could not be resolved (" +
-                   ::gai_strerror(resolved) + "): check the spelling, or the name server.";
+  const auto start = Clock::now();
+  // The name server's wait counts against the same deadline as the connect.
+  Resolved resolved = ResolveWithin(address_.host, std::to_string(address_.port), hints,
+                                    options_.connectTimeoutMs, options_.resolve);
+  if (resolved.timedOut) {
+    error.detail = "the name " + address_.host + " could not be resolved within " +
+                   std::to_string(options_.connectTimeoutMs) +
+                   " ms: check the name server, or give the address as numbers.";
     return false;
   }
-  const auto start = Clock::now();
+  if (resolved.code != 0 || !resolved.list) {
+    error.detail = "the name " + address_.host + " could not be resolved (" +
+                   ::gai_strerror(resolved.code) + "): check the spelling, or the name server.";
+    return false;
+  }
   const auto deadline = start + std::chrono::milliseconds(options_.connectTimeoutMs);
+  const auto connectStart = Clock::now();  // the round trip, without the name server's time
   int lastError = ETIMEDOUT;
-  for (const addrinfo* candidate = found; candidate != nullptr && !fd_.Valid();
+  for (const addrinfo* candidate = resolved.list.get(); candidate != nullptr && !fd_.Valid();
        candidate = candidate->ai_next) {
     UniqueFd fd(::socket(candidate->ai_family, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0));
     if (!fd.Valid()) {
@@ -132,13 +146,12 @@ bool NetworkSerialBackend::Connect(OpenError& error) {
     }
     fd_ = std::move(fd);
   }
-  ::freeaddrinfo(found);
   if (!fd_.Valid()) {
     error.detail = ConnectFailure(lastError, where, options_.connectTimeoutMs);
     return false;
   }
   connectMs_ = static_cast<int>(
-      std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start).count());
+      std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - connectStart).count());
   // Each request goes out at once, not held back to be joined with more.
   SetOption(fd_.Get(), IPPROTO_TCP, TCP_NODELAY, 1);
   // A server that vanished without a word (power, cable) is noticed.

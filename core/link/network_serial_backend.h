@@ -10,6 +10,7 @@
 #include <deque>
 #include <string>
 
+#include "link/bounded_resolver.h"
 #include "link/line_address.h"
 #include "link/serial_backend.h"
 #include "link/telnet_codec.h"
@@ -23,6 +24,8 @@ struct NetworkLineOptions {
   int keepAliveIdleSeconds = 10;  // then probes every interval, `count` times
   int keepAliveIntervalSeconds = 5;
   int keepAliveCount = 3;
+  // Resolves the host; getaddrinfo when empty (a test puts a slow one here).
+  ResolveFunction resolve;
 };
 
 class NetworkSerialBackend final : public SerialBackend {
@@ -42,6 +45,7 @@ class NetworkSerialBackend final : public SerialBackend {
   void Close() override;
   int ExtraReplyWaitMs() const override;
   std::string LossReason() const override { return lossReason_; }
+  bool SetRs485(const Rs485Options& options, std::string& error) override;
 
   bool DeviceLost() const override { return !lossReason_.empty(); }
   // The round trip to the server as TCP measured it, or the connect time.

@@ -13,6 +13,7 @@ const char* Reason(OpenFailure kind) {
     case OpenFailure::AlreadyOpen: return "the port is already open.";
     case OpenFailure::BadLineSettings: return "the line settings could not be applied.";
     case OpenFailure::Network: return "";
+    case OpenFailure::NoDirectionControl: return "";
     case OpenFailure::Other: break;
   }
   return "the device could not be opened.";

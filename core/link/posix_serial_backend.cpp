@@ -72,6 +72,8 @@ bool PosixSerialBackend::Open(const std::string& device, OpenError& error) {
   readCalls_ = 0;
   lost_ = false;
   lossReported_ = false;
+  devicePath_ = device;
+  rs485Mode_ = Rs485Mode::Off;
   return true;
 }
 
@@ -151,6 +153,27 @@ bool PosixSerialBackend::WaitForRoom(std::chrono::steady_clock::time_point deadl
 
 bool PosixSerialBackend::Write(const std::uint8_t* data, std::size_t length) {
   if (!Usable()) return false;
+  if (rs485Mode_ == Rs485Mode::RtsToggle) {
+    FdRs485Device device(fd_.Get());
+    return WriteWithRts(device, rtsDelayUs_, [&] { return WriteAll(data, length); });
+  }
+  return WriteAll(data, length);
+}
+
+bool PosixSerialBackend::SetRs485(const Rs485Options& options, std::string& error) {
+  rs485Mode_ = Rs485Mode::Off;
+  rtsDelayUs_ = options.rtsDelayUs;
+  if (!options.enabled) return true;
+  if (!fd_.Valid()) {
+    error = "--rs485: the line is not open";
+    return false;
+  }
+  FdRs485Device device(fd_.Get());
+  rs485Mode_ = ChooseRs485Mode(device, options, devicePath_, error);
+  return rs485Mode_ != Rs485Mode::Off;
+}
+
+bool PosixSerialBackend::WriteAll(const std::uint8_t* data, std::size_t length) {
   const auto deadline = std::chrono::steady_clock::now() + kWriteBudget;
   std::size_t done = 0;
   while (done < length) {
@@ -172,6 +195,7 @@ bool PosixSerialBackend::Write(const std::uint8_t* data, std::size_t length) {
 
 void PosixSerialBackend::Close() {
   blockAt_ = blockEnd_ = 0;
+  rs485Mode_ = Rs485Mode::Off;
   if (!fd_.Valid()) return;
   ::ioctl(fd_.Get(), TIOCNXCL);
   ::flock(fd_.Get(), LOCK_UN);

@@ -4,6 +4,7 @@
 
 #include <array>
 #include <chrono>
+#include <string>
 
 #include "link/serial_backend.h"
 #include "link/unique_fd.h"
@@ -24,6 +25,7 @@ class PosixSerialBackend : public SerialBackend {
   bool Write(const std::uint8_t* data, std::size_t length) override;
   bool WaitForInput(int timeoutMs) override;
   void Close() override;
+  bool SetRs485(const Rs485Options& options, std::string& error) override;
 
   // True once the open device has gone away (adapter pulled out, other end
   // of a pseudo-terminal closed); cleared by the next Open.
@@ -42,6 +44,7 @@ class PosixSerialBackend : public SerialBackend {
   // Refills the input block from the device; false when nothing came.
   bool Refill();
   std::size_t Buffered() const { return blockEnd_ - blockAt_; }
+  bool WriteAll(const std::uint8_t* data, std::size_t length);
 
   UniqueFd fd_;
   // The port is read in blocks; ReadByte hands them out a byte at a time.
@@ -51,6 +54,9 @@ class PosixSerialBackend : public SerialBackend {
   long long readCalls_ = 0;
   bool lost_ = false;
   bool lossReported_ = false;
+  Rs485Mode rs485Mode_ = Rs485Mode::Off;
+  int rtsDelayUs_ = 0;
+  std::string devicePath_;
 };
 
 }  // namespace orna

@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <string>
 
+#include "link/rs485_direction.h"
+
 namespace orna {
 
 // Parsed line settings, filled from a mode string such as "COM1:9600,n,8,1".
@@ -28,7 +30,8 @@ enum class OpenFailure {
   Busy,
   AlreadyOpen,
   BadLineSettings,
-  Network,  // a network line: `detail` names the place and what went wrong
+  Network,             // a network line: `detail` names the place and what went wrong
+  NoDirectionControl,  // RS-485 asked for, the line cannot have it: `detail` says why
   Other,
 };
 
@@ -70,6 +73,11 @@ class SerialBackend {
   // Whether the open device went away (an adapter pulled out, a network
   // line dropped), as opposed to a silent switch.
   virtual bool DeviceLost() const { return false; }
+  // Turns RS-485 direction control on for the open line (see
+  // rs485_direction.h); false with a sentence for the user when the line
+  // cannot have it. A line that moves bytes without a transmitter to drive
+  // (in memory) takes it as it is.
+  virtual bool SetRs485(const Rs485Options& /*options*/, std::string& /*error*/) { return true; }
 };
 
 }  // namespace orna

@@ -118,6 +118,12 @@ int CSerialPort::Open(int portIndex, int lineFlags, int baudIndex) {
     lastError_ = {OpenFailure::BadLineSettings, port, device, "Mode " + modeString_ + "."};
     return 1;
   }
+  std::string direction;
+  if (!backend_.SetRs485(rs485_, direction)) {
+    backend_.Close();
+    lastError_ = {OpenFailure::NoDirectionControl, port, device, direction};
+    return 1;
+  }
   isOpen_ = true;
   lastError_ = {};
   return 0;

@@ -50,6 +50,9 @@ class CSerialPort {
   // Time a reply needs beyond its time on the line to reach this program:
   // 0 for a local device and while closed.
   int ExtraReplyWaitMs() const { return isOpen_ ? backend_.ExtraReplyWaitMs() : 0; }
+  // RS-485 direction control for the next Open; an Open that cannot have
+  // it fails with OpenFailure::NoDirectionControl.
+  void SetRs485(const Rs485Options& options) { rs485_ = options; }
 
  private:
   SerialBackend& backend_;
@@ -58,6 +61,7 @@ class CSerialPort {
   std::string modeString_;
   OpenError lastError_;
   bool isOpen_ = false;
+  Rs485Options rs485_;
 };
 
 }  // namespace orna

@@ -7,8 +7,9 @@ Starts orna-switch-sim with a line-rate emulation (--line-rate, default
 port on the switch (with its read-back), each as a whole program run, many
 times. Two references:
 
-- the wire time: every request and reply byte at 10 bits, plus one
-  turnaround of the switch per request;
+- the wire time: every request and reply byte at 10 bits, the
+  3.5-character silence before each request, plus one turnaround of the
+  switch per request;
 - mbpoll (Debian package mbpoll) doing the same requests, one invocation per
   block, polling once (-1), quiet (-q), against a second simulated switch
   without the trailing byte after the CRC, which a standard master does not
@@ -25,11 +26,14 @@ wire time, so the figure shows what the wait for silence costs: once with
 the default wait (the configurator's 250 ms reply tick) and once with
 --timeout 20.
 
-Prints minimum and median milliseconds per command. A release build gives
+Prints minimum and median milliseconds per command, and each run's wait for
+a quiet line before its first request (from ornactl's trace) with the
+median run against the wire time once that wait is taken out. A release build gives
 the figures that matter: cmake -B build-rel -DCMAKE_BUILD_TYPE=Release.
 """
 import argparse
 import os
+import re
 import shutil
 import statistics
 import subprocess
@@ -58,9 +62,27 @@ def reply_bytes(kind, count, trailing):
     return (5 + 2 * count if kind == "read" else 8) + trailing
 
 
+# The silence a master keeps before each request: 3.5 characters.
+SILENCE_CHARS = 3.5
+
+
 def wire_ms(transactions, line_rate, turnaround_ms, trailing):
-    total = sum(request_bytes(k, c) + reply_bytes(k, c, trailing) for k, _, c in transactions)
+    """Every request and reply byte, the 3.5-character silence before each
+    request, and one turnaround per request."""
+    total = sum(SILENCE_CHARS + request_bytes(k, c) + reply_bytes(k, c, trailing) for k, _, c in transactions)
     return total * 10 * 1000 / line_rate + turnaround_ms * len(transactions)
+
+
+QUIET_NOTE = re.compile(r"line (?:quiet|still busy) after (\d+) ms")
+
+
+def quiet_waits(trace_path):
+    """The quiet-line waits ornactl noted in its trace, in milliseconds."""
+    try:
+        with open(trace_path, errors="replace") as f:
+            return [int(m.group(1)) for m in QUIET_NOTE.finditer(f.read())]
+    except OSError:
+        return []
 
 
 def start_simulator(bindir, extra):
@@ -83,20 +105,34 @@ def start_simulator(bindir, extra):
     sys.exit("orna-switch-sim did not start")
 
 
-def timed(command_lists, runs):
+def timed(command_lists, runs, waits=None):
     """Milliseconds for running the command lists one after another, `runs` times.
 
     `command_lists` may be a function of the run's number giving the lists, for
-    a command that must differ from one run to the next."""
+    a command that must differ from one run to the next. With a list `waits`,
+    each ornactl run traces into a scratch file and the quiet-line waits it
+    noted are appended to `waits`, one total per run."""
     times = []
+    trace = os.path.join(tempfile.gettempdir(), f"ornactl-bench-trace-{os.getpid()}.log")
     for run in range(runs):
         lists = command_lists(run) if callable(command_lists) else command_lists
+        if waits is not None:
+            # The trace is the program's own, on top of the timing: the
+            # writes of a few lines per run.
+            lists = [c[:3] + ["--trace", trace] + c[3:] if os.path.basename(c[0]) == "ornactl" else c
+                     for c in lists]
         start = time.perf_counter()
         for command in lists:
             result = subprocess.run(command, stdout=subprocess.DEVNULL, stderr=subprocess.PIPE, text=True)
             if result.returncode != 0:
                 sys.exit(f"{' '.join(command)} failed ({result.returncode}): {result.stderr.strip()}")
         times.append((time.perf_counter() - start) * 1000)
+        if waits is not None:
+            waits.append(sum(quiet_waits(trace)))
+            try:
+                os.remove(trace)
+            except OSError:
+                pass
     return min(times), statistics.median(times)
 
 
@@ -202,20 +238,36 @@ def main():
         if mbpoll:
             header += f" {'mbpoll wire':>11} {'mbpoll min/median':>18} {'x wire':>13}"
         print(header)
+        quiet_rows = []
         for name, (ornactl_args, transactions) in commands.items():
             wire = wire_ms(transactions, args.line_rate, args.turnaround_ms, 1)
+            waits = []
             if callable(ornactl_args):
-                best, middle = timed(lambda run, a=ornactl_args: [[ornactl, "-p", device] + a(run)], args.runs)
+                best, middle = timed(lambda run, a=ornactl_args: [[ornactl, "-p", device] + a(run)], args.runs,
+                                     waits)
             else:
-                best, middle = timed([[ornactl, "-p", device] + ornactl_args], args.runs)
+                best, middle = timed([[ornactl, "-p", device] + ornactl_args], args.runs, waits)
             row = (f"{name:<8} {len(transactions):>8} {wire:>7.1f} {best:>9.1f} / {middle:>7.1f}"
                    f" {best / wire:>5.2f} / {middle / wire:>5.2f}")
+            quiet_rows.append((name, waits, middle, wire))
             if mbpoll:
                 plain_wire = wire_ms(transactions, args.line_rate, args.turnaround_ms, 0)
                 mb_best, mb_middle = timed(mbpoll_commands(transactions), args.runs)
                 row += (f" {plain_wire:>11.1f} {mb_best:>8.1f} / {mb_middle:>7.1f}"
                         f" {mb_best / plain_wire:>5.2f} / {mb_middle / plain_wire:>5.2f}")
             print(row)
+        # Each run's wait for a quiet line before its first request, and what
+        # the run costs against the wire time once that wait is taken out.
+        print()
+        print("quiet-line wait of each run, ms (ornactl's own note in its trace)")
+        for name, waits, middle, wire in quiet_rows:
+            listed = " ".join(str(w) for w in waits)
+            if waits:
+                rest = middle - statistics.median(waits)
+                print(f"{name:<8} median {statistics.median(waits):>5.1f}; median run without it {rest:>7.1f}"
+                      f" = {rest / wire:>5.2f} x wire; runs: {listed}")
+            else:
+                print(f"{name:<8} no quiet-line note in the trace")
         if not mbpoll:
             print("mbpoll is not installed (apt-get install mbpoll): no comparison")
         if args.scan_runs > 0:

@@ -129,6 +129,7 @@ int main(int argc, char** argv) {
   orna::switchsim::LineServerOptions serverOptions;
   if (options.trace) serverOptions.trace = &std::cerr;
   serverOptions.lineRate = options.lineRate;
+  serverOptions.halfDuplex = options.halfDuplex;
   const auto start = std::chrono::steady_clock::now();
   long long requests = 0;
   serverOptions.onRequest = [&](const orna::switchsim::RequestRecord& record) {

@@ -68,6 +68,10 @@ simulator|ui/window.h|no
 child_programs|tests/support/child_programs/child_programs.h|yes
 child_programs|link/modbus.h|no
 modbus_slave|tests/support/modbus_slave/libmodbus_slave.h|yes
+modbus_slave|tests/support/line_filter/line_filter.h|yes
+line_filter|tests/support/line_filter/line_filter.h|yes
+line_filter|tests/support/modbus_slave/libmodbus_slave.h|no
+line_filter|link/crc16.h|no
 modbus_slave|link/crc16.h|no
 modbus_slave|simulator/register_map.h|no
 ornactl|tests/support/child_programs/child_programs.h|no

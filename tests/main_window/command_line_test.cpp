@@ -137,6 +137,39 @@ TEST(CommandLine, TraceTakesAFileOrStandardError) {
   }
 }
 
+TEST(CommandLine, Rs485AndItsRtsDelay) {
+  struct Case {
+    std::vector<std::string> args;
+    bool enabled;
+    int delayUs;
+  };
+  const Case taken[] = {
+      {{}, false, 0},
+      {{"--rs485"}, true, 0},
+      {{"--rs485", "--rts-delay-us", "500"}, true, 500},
+      {{"--rts-delay-us=1000000", "--rs485", "--connect"}, true, 1000000},
+  };
+  for (const Case& c : taken) {
+    CommandLine parsed;
+    std::string error;
+    ASSERT_TRUE(ParseCommandLine(c.args, parsed, error)) << error;
+    EXPECT_EQ(parsed.rs485.enabled, c.enabled);
+    EXPECT_EQ(parsed.rs485.rtsDelayUs, c.delayUs);
+  }
+  const std::pair<const char*, const char*> refused[] = {
+      {"-1", "--rts-delay-us takes microseconds from 0 to 1000000, not '-1'"},
+      {"1000001", "--rts-delay-us takes microseconds from 0 to 1000000, not '1000001'"},
+      {"x", "--rts-delay-us takes microseconds from 0 to 1000000, not 'x'"},
+      {"", "--rts-delay-us needs microseconds from 0 to 1000000"},
+  };
+  for (const auto& [value, message] : refused) {
+    CommandLine parsed;
+    std::string error;
+    EXPECT_FALSE(ParseCommandLine({"--rts-delay-us", value}, parsed, error)) << value;
+    EXPECT_EQ(error, message);
+  }
+}
+
 // Command lines that end the program before it needs a display: exit code
 // and exactly what is printed. A usage error is one line on stderr.
 TEST(CommandLine, EachCommandLineThatEndsEarlyPrintsAndExits) {

@@ -70,6 +70,11 @@ struct FaultColumn {
   // The fault is the same for every reply: one switch serves the whole
   // column instead of a fresh one per command.
   bool shared = false;
+  // The switch hears a request even while it answers. Only for a column
+  // whose late reply is due the moment the retry goes out: on a half-duplex
+  // line the two collide or not by a millisecond, and the verdict would be
+  // the scheduler's.
+  bool fullDuplex = false;
 };
 
 // clang-format off
@@ -82,7 +87,7 @@ const FaultColumn kFaults[] = {
     {"every reply cut short", "1-100000:truncate=3", Stop::None, Outcome::NoAnswer, true},
     {"every reply in two pieces", "1-100000:split=40", Stop::None, Outcome::Clean, true},
     {"every reply a little late", "1-100000:delay=50", Stop::None, Outcome::Clean, true},
-    {"two replies in a row too late", "2-3:delay=300", Stop::None, Outcome::Clean},
+    {"two replies in a row too late", "2-3:delay=300", Stop::None, Outcome::Clean, false, true},
     {"line noise before every reply", "1-100000:noise=40", Stop::None, Outcome::Clean, true},
     {"line noise instead of every reply", "1-100000:noise=40+drop", Stop::None, Outcome::NoAnswer, true},
     {"every read reply miscounted under a good CRC", "1-100000:miscount", Stop::None, Outcome::NoAnswer, true},
@@ -173,6 +178,7 @@ TEST(FaultMatrix, EveryCommandUnderEveryFaultEndsAsItShould) {
         log = dir.File("requests-" + std::to_string(cell) + ".log");
         simErr = dir.File("sim-" + std::to_string(cell) + ".err");
         std::vector<std::string> simArgs = {"--request-log", log};
+        if (fault.fullDuplex) simArgs.push_back("--full-duplex");
         if (*fault.schedule != '\0') {
           simArgs.insert(simArgs.end(), {"--fault-schedule", fault.schedule});
         }

@@ -63,9 +63,12 @@ class LiveSwitch {
   LiveSwitch& operator=(const LiveSwitch&) = delete;
 
   // The switch answers from now on; without this, the line stays silent.
-  void Serve() {
+  // With a line rate its replies take their time on the line, and a
+  // request sent while one goes out collides with it.
+  void Serve(int lineRate = 0) {
     if (!opened_) return;
     switchsim::LineServerOptions options;
+    options.lineRate = lineRate;
     options.onRequest = [this](const switchsim::RequestRecord& record) {
       if (!record.crcOk || record.frame.size() < 6) return;
       const auto word = [&](std::size_t at) {
@@ -77,6 +80,9 @@ class LiveSwitch {
     server_ = std::make_unique<switchsim::LineServer>(slave, pty_.master, std::move(options));
     serving_ = std::thread([this] { server_->Serve(stop_, serveError_); });
   }
+
+  // Requests that ran into a reply on the line.
+  long long Collisions() const { return server_ ? server_->Collisions() : 0; }
 
   std::vector<SeenRequest> Requests() const {
     const std::lock_guard<std::mutex> lock(mutex_);

@@ -33,12 +33,14 @@ TEST(LineRate, CharacterTimeIsTenBits) {
 
 class LineRateServer : public ::testing::Test {
  protected:
-  void Start(int lineRate, int turnaroundMs) {
+  void Start(int lineRate, int turnaroundMs, bool halfDuplex = true) {
     std::string error;
+    stop_ = false;
     ASSERT_TRUE(OpenPseudoTerminal(pty_, error)) << error;
     slave_.Options().baseLatencyMs = turnaroundMs;
     LineServerOptions options;
     options.lineRate = lineRate;
+    options.halfDuplex = halfDuplex;
     server_ = std::make_unique<LineServer>(slave_, pty_.master, options);
     thread_ = std::thread([this] { served_ = server_->Serve(stop_, serveError_); });
     client_ = ::open(pty_.slavePath.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK);
@@ -49,11 +51,14 @@ class LineRateServer : public ::testing::Test {
     ASSERT_EQ(::tcsetattr(client_, TCSANOW, &raw), 0);
   }
 
-  void TearDown() override {
+  void TearDown() override { Stop(); }
+
+  void Stop() {
     stop_ = true;
     if (thread_.joinable()) thread_.join();
     EXPECT_TRUE(served_) << serveError_;
     if (client_ >= 0) ::close(client_);
+    client_ = -1;
     ClosePseudoTerminal(pty_);
   }
 
@@ -75,6 +80,23 @@ class LineRateServer : public ::testing::Test {
     }
     return arrivals;
   }
+
+  // Reads until `count` bytes have come, or until the line has been quiet
+  // for `quietMs` (10 s at most in any case).
+  Bytes Collect(std::size_t count, int quietMs = 10000) {
+    Bytes got;
+    const auto giveUp = Clock::now() + std::chrono::seconds(10);
+    while (got.size() < count && Clock::now() < giveUp) {
+      pollfd in{client_, POLLIN, 0};
+      if (::poll(&in, 1, quietMs) <= 0) break;
+      std::uint8_t chunk[64];
+      const ssize_t n = ::read(client_, chunk, std::min(sizeof chunk, count - got.size()));
+      if (n > 0) got.insert(got.end(), chunk, chunk + n);
+    }
+    return got;
+  }
+
+  long long Collisions() const { return server_->Collisions(); }
 
   SimulatedSwitch device_;
   RtuSlave slave_{device_};
@@ -109,6 +131,55 @@ TEST_F(LineRateServer, RepliesTakeTheirTimeOnTheLine) {
   for (std::size_t k = 0; k < arrivals.size(); ++k) {
     const double earliest = request.size() * kCharMs + kTurnaroundMs + (k + 1) * kCharMs;
     EXPECT_GE(arrivals[k].second, earliest - 1.0) << "byte " << k;
+  }
+}
+
+// The line is half-duplex: a master that sends while the switch is still
+// answering collides with the reply. Whether it did is decided by bytes
+// seen, not by the clock: the next request goes out once `sendAfter` bytes
+// of the first reply are in, and at 1200 baud the rest of the reply still
+// needs its 8 ms a byte on the line.
+TEST_F(LineRateServer, ARequestDuringTheReplyCollidesWithIt) {
+  struct Case {
+    const char* name;
+    bool halfDuplex;
+    std::size_t sendAfter;  // reply bytes received before the second request
+    bool collides;
+  };
+  // clang-format off
+  const Case cases[] = {
+      {"a master that waits for the whole reply",   true,  14, false},
+      {"a master that talks over the reply",        true,  1,  true},
+      {"talking over the reply, --full-duplex",     false, 1,  false},
+  };
+  // clang-format on
+  const Bytes request = WithCrc({1, 3, 0x04, 0x6A, 0, 4});
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Stop();
+    Start(1200, 5, c.halfDuplex);
+    ASSERT_EQ(::write(client_, request.data(), request.size()),
+              static_cast<ssize_t>(request.size()));
+    Bytes first = Collect(c.sendAfter);
+    ASSERT_EQ(first.size(), c.sendAfter);
+    ASSERT_EQ(::write(client_, request.data(), request.size()),
+              static_cast<ssize_t>(request.size()));
+    const Bytes rest = Collect(28 - c.sendAfter, 600);
+    first.insert(first.end(), rest.begin(), rest.end());
+    const Bytes good = {1, 3, 8, 'O', 'R', 'N', 'A', 0, 15, 0, 19};
+    Bytes whole = WithCrc(good);
+    whole.push_back(0);
+    if (c.collides) {
+      EXPECT_EQ(Collisions(), 1);
+      ASSERT_EQ(first.size(), 14U) << "the second request was ignored";
+      EXPECT_EQ(first.front(), 1) << "what was on the line before the collision stays";
+      EXPECT_NE(first, whole) << "the rest of the reply is damaged";
+    } else {
+      EXPECT_EQ(Collisions(), 0);
+      ASSERT_EQ(first.size(), 28U) << "both requests answered";
+      EXPECT_EQ(Bytes(first.begin(), first.begin() + 14), whole);
+      EXPECT_EQ(Bytes(first.begin() + 14, first.end()), whole);
+    }
   }
 }
 

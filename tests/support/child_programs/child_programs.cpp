@@ -231,7 +231,8 @@ ProgramResult RunningProgram::Finish(int seconds) {
   return result_;
 }
 
-SimulatorProcess::SimulatorProcess(std::vector<std::string> args, const std::string& errFile) {
+SimulatorProcess::SimulatorProcess(std::vector<std::string> args, const std::string& errFile,
+                                   const std::string& name) {
   char pattern[] = "/tmp/ornactl-sim-path-XXXXXX";
   const int fd = ::mkstemp(pattern);
   if (fd < 0) {
@@ -243,7 +244,7 @@ SimulatorProcess::SimulatorProcess(std::vector<std::string> args, const std::str
   std::filesystem::remove(pathFile_);
   args.push_back("--path-file");
   args.push_back(pathFile_);
-  const std::string program = ProgramFolder() + "/orna-switch-sim";
+  const std::string program = ProgramFolder() + "/" + name;
   std::vector<char*> argv = Argv(program, args);
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
@@ -271,12 +272,12 @@ SimulatorProcess::SimulatorProcess(std::vector<std::string> args, const std::str
     int status = 0;
     if (::waitpid(pid_, &status, WNOHANG) == pid_) {
       pid_ = -1;
-      error_ = "orna-switch-sim stopped at start-up";
+      error_ = name + " stopped at start-up";
       return;
     }
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
   }
-  error_ = "orna-switch-sim did not report its device in time";
+  error_ = name + " did not report its device in time";
 }
 
 int SimulatorProcess::Stop() {

@@ -109,9 +109,11 @@ class RunningProgram {
 // orna-switch-sim serving a pseudo-terminal.
 class SimulatorProcess {
  public:
-  // Starts orna-switch-sim with `args` and waits (bounded) for its pty;
-  // its standard error into `errFile` when one is named.
-  explicit SimulatorProcess(std::vector<std::string> args, const std::string& errFile = "");
+  // Starts orna-switch-sim (or another program that serves a line and
+  // takes --path-file, as orna-line-filter) with `args` and waits (bounded)
+  // for its pty; its standard error into `errFile` when one is named.
+  explicit SimulatorProcess(std::vector<std::string> args, const std::string& errFile = "",
+                            const std::string& name = "orna-switch-sim");
   ~SimulatorProcess();
   SimulatorProcess(const SimulatorProcess&) = delete;
   SimulatorProcess& operator=(const SimulatorProcess&) = delete;

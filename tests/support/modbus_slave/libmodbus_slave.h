@@ -10,10 +10,15 @@
 // It shares no code with the programs: its own register facts, its own CRC.
 
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
+#include <vector>
+
+#include "tests/support/line_filter/line_filter.h"
 
 struct _modbus;
 struct _modbus_mapping_t;
@@ -27,6 +32,8 @@ struct SlaveLine {
   bool echo = false;            // every request handed back before its reply
   int byteGapMs = 0;            // between the bytes of a reply
   int latencyMs = 0;            // before the first byte of a reply
+  bool halfDuplex = true;       // a request sent during a reply collides with it
+  int refuseWritesWith = 0;     // an exception code answering every write; 0: none
 };
 
 class LibmodbusSlave {
@@ -45,10 +52,13 @@ class LibmodbusSlave {
   int Requests() const { return requests_.load(); }
   // Requests with function 6 or 16 that reached libmodbus.
   int Writes() const { return writes_.load(); }
+  // When each request reached libmodbus, in order.
+  std::vector<std::chrono::steady_clock::time_point> RequestTimes();
+  // Requests the filter dropped because they ran into a reply.
+  int Collisions() const { return filter_ ? filter_->Collisions() : 0; }
 
  private:
   void Serve();
-  void Relay();
 
   SlaveLine line_;
   std::string error_;
@@ -59,10 +69,11 @@ class LibmodbusSlave {
   _modbus* ctx_ = nullptr;
   _modbus_mapping_t* map_ = nullptr;
   std::mutex mapLock_;
+  std::vector<std::chrono::steady_clock::time_point> requestTimes_;  // under mapLock_
   std::atomic<bool> stop_{false};
   std::atomic<int> requests_{0};
   std::atomic<int> writes_{0};
-  std::atomic<bool> lastRequestToZero_{false};
+  std::optional<LineFilter> filter_;
   std::thread server_;
   std::thread relay_;
 };

@@ -1,0 +1,65 @@
+#pragma once
+// Direction control of a two-wire RS-485 line: the transmitter may drive
+// the line only while a request goes out. The kernel does it where the
+// driver supports RS-485 mode (TIOCSRS485); otherwise the program raises
+// RTS before each request and drops it once the last bit has left the
+// port (tcdrain), with settling delays before and after, as
+// modbus_rtu_set_rts_delay does.
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <string>
+
+namespace orna {
+
+struct Rs485Options {
+  bool enabled = false;
+  // Between raising RTS and the first bit, and between the last bit and
+  // dropping RTS; also handed to the kernel as its delays (rounded to ms).
+  int rtsDelayUs = 0;
+};
+
+// Who drives the line's direction once RS-485 is on.
+enum class Rs485Mode { Off, Kernel, RtsToggle };
+
+// The device operations direction control uses; the real one works on a
+// file descriptor, a test's records the calls.
+class Rs485Device {
+ public:
+  virtual ~Rs485Device() = default;
+  // Turns the kernel's RS-485 mode on; an errno value, 0 on success.
+  virtual int EnableKernelRs485(int delayBeforeMs, int delayAfterMs) = 0;
+  // Sets the RTS line; an errno value, 0 on success.
+  virtual int SetRts(bool on) = 0;
+  // Waits until all written bytes have left the port.
+  virtual bool Drain() = 0;
+  virtual void SleepUs(int us) = 0;
+};
+
+// Picks the mode for `device` and prepares it (RTS dropped, so the line is
+// free for replies). Off with a sentence for the user in `error` when
+// neither the kernel nor RTS control works.
+Rs485Mode ChooseRs485Mode(Rs485Device& device, const Rs485Options& options,
+                          const std::string& devicePath, std::string& error);
+
+// Sends one request with RTS raised around it; `write` puts the bytes out.
+bool WriteWithRts(Rs485Device& device, int rtsDelayUs, const std::function<bool()>& write);
+
+// The error for a line that has no direction to control (a network line).
+std::string Rs485OnNetworkLineError(const std::string& address);
+
+// Rs485Device on an open serial device.
+class FdRs485Device final : public Rs485Device {
+ public:
+  explicit FdRs485Device(int fd) : fd_(fd) {}
+  int EnableKernelRs485(int delayBeforeMs, int delayAfterMs) override;
+  int SetRts(bool on) override;
+  bool Drain() override;
+  void SleepUs(int us) override;
+
+ private:
+  int fd_;
+};
+
+}  // namespace orna
