@@ -64,6 +64,11 @@ place_case() {
     x_poll 5 frame_left_is_not "$main" "$main_x" || fail "$name: the main window did not move"
     read -r main_x main_y main_width main_height < <(x_frame "$main")
   fi
+  # A person opens Traffic a moment after the window came up, not in the
+  # same millisecond: by then the program has heard from the window manager
+  # how large the frame is. Opened before that, the program does not know
+  # the frame yet and may place the window a frame's width off.
+  sleep 1
   xdotool windowactivate --sync "$main" key --clearmodifiers ctrl+t
   if traffic=$(x_wait_window 'Traffic'); then
     local traffic_y traffic_width traffic_height
