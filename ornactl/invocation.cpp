@@ -5,6 +5,7 @@
 #include <optional>
 #include <string_view>
 
+#include "link/rs485_direction.h"
 #include "link/whole_number.h"
 #include "ornactl/command_table.h"
 
@@ -23,7 +24,7 @@ constexpr NumberOption kTimeout{"--timeout", 1, 60000, " (milliseconds)"};
 constexpr NumberOption kRetries{"--retries", 0, 20, ""};
 constexpr NumberOption kInterval{"--interval", 100, 86400000, " (milliseconds)"};
 constexpr NumberOption kSeconds{"--seconds", 0, 86400, ""};
-constexpr NumberOption kRtsDelay{"--rts-delay-us", 0, 1000000, " (microseconds)"};
+constexpr NumberOption kRtsDelay{"--rts-delay-us", 0, kMaxRtsDelayUs, " (microseconds)"};
 
 // "N" or "FIRST-LAST" within 1..247.
 bool ParseUnitRange(std::string_view text, int& first, int& last) {

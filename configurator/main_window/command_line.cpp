@@ -163,11 +163,11 @@ bool ParseReplyWait(const std::vector<std::string>& args, std::size_t& i, Comman
 
 bool ParseRtsDelay(const std::vector<std::string>& args, std::size_t& i, CommandLine& out,
                    std::string& error) {
+  const std::string range = "microseconds from 0 to " + std::to_string(kMaxRtsDelayUs);
   std::string value;
-  if (!TakeValue(args, i, "--rts-delay-us", "microseconds from 0 to 1000000", value, error))
-    return false;
-  if (!ParseWholeNumber(value, 0, 1000000, out.rs485.rtsDelayUs)) {
-    error = "--rts-delay-us takes microseconds from 0 to 1000000, not '" + value + "'";
+  if (!TakeValue(args, i, "--rts-delay-us", range.c_str(), value, error)) return false;
+  if (!ParseWholeNumber(value, 0, kMaxRtsDelayUs, out.rs485.rtsDelayUs)) {
+    error = "--rts-delay-us takes " + range + ", not '" + value + "'";
     return false;
   }
   return true;

@@ -13,6 +13,10 @@
 
 namespace orna {
 
+// The longest RTS delay a program accepts: a second, far beyond any adapter's
+// turnaround.
+inline constexpr int kMaxRtsDelayUs = 1000000;
+
 struct Rs485Options {
   bool enabled = false;
   // Between raising RTS and the first bit, and between the last bit and
