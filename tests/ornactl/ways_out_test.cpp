@@ -3,16 +3,20 @@
 // away, standard output closed or full. What the switch received (the
 // simulator's request log) and what ornactl said must agree: no switch left
 // in offline mode, no write after the stop, every write the switch may hold
-// told, and a signal ends the program by that signal.
+// told, and a signal ends the program by that signal. A stop at signal's
+// question ends it before anything is written.
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <poll.h>
 #include <signal.h>
 #include <spawn.h>
+#include <stdlib.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
+#include <cstring>
 #include <fstream>
 #include <regex>
 #include <sstream>
@@ -81,6 +85,14 @@ std::vector<int> OfflineWrites(const std::vector<Logged>& requests, bool& lastAn
     lastAnswered = request.answered;
   }
   return values;
+}
+
+// A table row's name as a test name.
+template <typename Row>
+std::string RowName(const ::testing::TestParamInfo<Row>& info) {
+  std::string name = info.param.name;
+  for (char& c : name) c = std::isalnum(static_cast<unsigned char>(c)) ? c : '_';
+  return name;
 }
 
 enum class Output { Pipe, ReaderGone, Closed, Full };
@@ -305,11 +317,7 @@ TEST_P(WaysOut, WhatTheSwitchReceivedIsWhatWasSaid) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Ways, WaysOut, ::testing::ValuesIn(kWays), [](const auto& info) {
-  std::string name = info.param.name;
-  for (char& c : name) c = std::isalnum(static_cast<unsigned char>(c)) ? c : '_';
-  return name;
-});
+INSTANTIATE_TEST_SUITE_P(Ways, WaysOut, ::testing::ValuesIn(kWays), RowName<Way>);
 
 // Ctrl-C in a script: the shell gets SIGINT with ornactl, sees ornactl end
 // by it, and runs no further iteration of its loop.
@@ -359,6 +367,176 @@ TEST(WaysOutOfAScript, CtrlCInALoopOfSetsRunsNoFurtherIteration) {
   EXPECT_EQ(requests.size(), 6u);
   EXPECT_FALSE(std::ifstream(marks).good()) << "the loop went on";
 }
+
+// Stopped at signal's question ("Continue? [y/N]"), before anything is
+// written: ornactl waits on a terminal of its own (its controlling terminal,
+// its standard input and output), and the stop must end it at once, by that
+// signal, with nothing typed. A program that only looks at the stop once a
+// line has been typed keeps waiting here. Standard input from a pipe that
+// stays open asks nobody: the command is refused at once.
+enum class Input { Terminal, OpenPipe };
+
+struct AtTheQuestion {
+  const char* name;
+  Input input;
+  const char* keys;  // typed on the terminal at the question; nullptr: none
+  int signal;        // sent at the question; 0: none
+  int endsBy;        // the signal that ends ornactl; 0: it exits
+};
+
+// clang-format off
+const AtTheQuestion kAtTheQuestion[] = {
+    {"Ctrl-C typed",   Input::Terminal, "\x03",  0,       SIGINT},
+    {"SIGINT",         Input::Terminal, nullptr, SIGINT,  SIGINT},
+    {"SIGTERM",        Input::Terminal, nullptr, SIGTERM, SIGTERM},
+    {"pipe left open", Input::OpenPipe, nullptr, 0,       0},
+};
+// clang-format on
+
+constexpr const char* kQuestion =
+    "To calculate signal strength, the switch will be put in offline mode and will no longer\n"
+    "transfer Ethernet messages until ornactl ends. Continue? [y/N] ";
+
+// ornactl signal (no --yes) in a session of its own, with a pseudo-terminal
+// as its controlling terminal and standard output, standard input from that
+// terminal or from a pipe kept open with nothing written, and its standard
+// error read here.
+class SignalAtATerminal {
+ public:
+  SignalAtATerminal(const std::string& device, Input input) {
+    master_ = ::posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
+    if (master_ < 0 || ::grantpt(master_) != 0 || ::unlockpt(master_) != 0) return;
+    const std::string slave = ::ptsname(master_);
+    int err[2] = {-1, -1};
+    int in[2] = {-1, -1};
+    if (::pipe2(err, O_CLOEXEC) != 0 || ::pipe2(in, O_CLOEXEC) != 0) return;
+    std::vector<std::string> args = {ProgramFolder() + "/ornactl", "-p", device, "signal"};
+    std::vector<char*> argv;
+    for (std::string& arg : args) argv.push_back(arg.data());
+    argv.push_back(nullptr);
+    pid_ = ::fork();
+    if (pid_ == 0) {
+      ::setsid();
+      // The first terminal a session leader opens becomes its controlling terminal.
+      const int tty = ::open(slave.c_str(), O_RDWR);
+      if (tty < 0) ::_exit(127);
+      ::dup2(input == Input::Terminal ? tty : in[0], 0);
+      ::dup2(tty, 1);
+      ::dup2(err[1], 2);
+      if (tty > 2) ::close(tty);
+      ::execv(argv[0], argv.data());
+      ::_exit(127);
+    }
+    ::close(err[1]);
+    ::close(in[0]);
+    err_ = err[0];
+    pipeWriter_ = in[1];  // held open, nothing written
+  }
+  ~SignalAtATerminal() {
+    int status = 0;
+    if (pid_ > 0 && !AwaitEnd(status, std::chrono::milliseconds(0))) {
+      ::kill(pid_, SIGKILL);
+      AwaitEnd(status, std::chrono::seconds(5));
+    }
+    for (const int fd : {master_, err_, pipeWriter_})
+      if (fd >= 0) ::close(fd);
+  }
+  SignalAtATerminal(const SignalAtATerminal&) = delete;
+  SignalAtATerminal& operator=(const SignalAtATerminal&) = delete;
+
+  bool Started() const { return pid_ > 0 && err_ >= 0; }
+  pid_t Pid() const { return pid_; }
+  void Type(const char* keys) {
+    const std::size_t size = std::strlen(keys);
+    ASSERT_EQ(::write(master_, keys, size), static_cast<ssize_t>(size));
+  }
+  // Reads standard error until it holds `text` or has ended (bounded).
+  bool WaitForErr(const std::string& text) {
+    const auto deadline = Clock::now() + std::chrono::seconds(30);
+    while (errText_.find(text) == std::string::npos && Clock::now() < deadline) {
+      pollfd output{err_, POLLIN, 0};
+      if (::poll(&output, 1, 100) <= 0) continue;
+      char buffer[4096];
+      const ssize_t n = ::read(err_, buffer, sizeof buffer);
+      if (n <= 0) break;
+      errText_.append(buffer, static_cast<std::size_t>(n));
+    }
+    return errText_.find(text) != std::string::npos;
+  }
+  // Reaps the program once it has ended, waiting at most `timeout`; false
+  // while it still runs.
+  bool AwaitEnd(int& status, std::chrono::milliseconds timeout = std::chrono::seconds(15)) {
+    ended_ = ended_ || orna::testing::AwaitExit(pid_, status, timeout);
+    if (ended_) status_ = status;
+    status = status_;
+    return ended_;
+  }
+  // Standard error, whole once the program has ended.
+  const std::string& Err() {
+    char buffer[4096];
+    for (ssize_t n; ended_ && (n = ::read(err_, buffer, sizeof buffer)) > 0;)
+      errText_.append(buffer, static_cast<std::size_t>(n));
+    return errText_;
+  }
+
+ private:
+  pid_t pid_ = -1;
+  int master_ = -1;
+  int err_ = -1;
+  int pipeWriter_ = -1;
+  bool ended_ = false;
+  int status_ = 0;
+  std::string errText_;
+};
+
+class StopAtTheQuestion : public ::testing::TestWithParam<AtTheQuestion> {};
+
+TEST_P(StopAtTheQuestion, EndsAtOnceWithNothingWritten) {
+  const AtTheQuestion row = GetParam();
+  ScratchDir dir;
+  const std::string log = dir.File("requests.log");
+  SimulatorProcess sim({"--request-log", log});
+  ASSERT_TRUE(sim.Started()) << sim.Error();
+  SignalAtATerminal ornactl(sim.DevicePath(), row.input);
+  ASSERT_TRUE(ornactl.Started());
+
+  int status = 0;
+  if (row.input == Input::Terminal) {
+    ASSERT_TRUE(ornactl.WaitForErr(kQuestion)) << ornactl.Err();
+    if (row.keys != nullptr) ornactl.Type(row.keys);
+    if (row.signal != 0) ::kill(ornactl.Pid(), row.signal);
+  }
+  // The bound only keeps a broken program from hanging the test: one still
+  // running after it is waiting for a line that never comes.
+  ASSERT_TRUE(ornactl.AwaitEnd(status)) << "still waiting for an answer: " << ornactl.Err();
+
+  const std::string& err = ornactl.Err();
+  if (row.endsBy != 0) {
+    ASSERT_TRUE(WIFSIGNALED(status)) << "exit " << WEXITSTATUS(status) << "\n" << err;
+    EXPECT_EQ(WTERMSIG(status), row.endsBy);
+    EXPECT_EQ(err, std::string(kQuestion) + "ornactl: stopped by " +
+                       (row.endsBy == SIGINT ? "SIGINT" : "SIGTERM") +
+                       " at the question; nothing written\n");
+  } else {
+    ASSERT_TRUE(WIFEXITED(status)) << "signal " << WTERMSIG(status) << "\n" << err;
+    EXPECT_EQ(WEXITSTATUS(status), kExitUsage);
+    EXPECT_EQ(err,
+              "ornactl: signal puts the switch into offline mode; with nobody at a terminal to "
+              "ask, confirm with --yes\n");
+  }
+  // The switch was identified and nothing more: no write, above all none
+  // to the offline-mode register.
+  const std::vector<Logged> requests = ReadRequestLog(log);
+  EXPECT_FALSE(requests.empty()) << "the switch was not identified";
+  EXPECT_EQ(Writes(requests), 0);
+  EXPECT_TRUE(std::none_of(requests.begin(), requests.end(),
+                           [](const Logged& r) { return r.reg == kOfflineRegister; }));
+  EXPECT_TRUE(std::any_of(requests.begin(), requests.end(),
+                          [](const Logged& r) { return r.reg == kIdentificationRegister; }));
+}
+
+INSTANTIATE_TEST_SUITE_P(Stops, StopAtTheQuestion, ::testing::ValuesIn(kAtTheQuestion),
+                         RowName<AtTheQuestion>);
 
 }  // namespace
 }  // namespace orna::ctl::testing
