@@ -393,6 +393,8 @@ const AtTheQuestion kAtTheQuestion[] = {
 };
 // clang-format on
 
+void PrintTo(const AtTheQuestion& row, std::ostream* out) { *out << row.name; }
+
 constexpr const char* kQuestion =
     "To calculate signal strength, the switch will be put in offline mode and will no longer\n"
     "transfer Ethernet messages until ornactl ends. Continue? [y/N] ";
