@@ -52,7 +52,6 @@ int Run(int argc, char** argv) {
   orna::LineBackend backend;
   orna::AppContext context(backend, commandLine.ports, host);
   context.identifyUnit = commandLine.unit.value_or(0);
-  context.port.SetRs485(commandLine.rs485);
   context.deviceLost = [&backend] { return backend.DeviceLost(); };
   orna::WatchStopSignals([&host, &context] {
     // A switch held in offline mode is sent back first: the windows that
@@ -85,6 +84,8 @@ int Run(int argc, char** argv) {
   orna::CMainDlg mainWindow(context);
   mainWindow.SetTrafficViewer([&traffic] { traffic.Show(); });
   if (commandLine.replyWaitMs) mainWindow.SetReplyWait(*commandLine.replyWaitMs);
+  // --rs485 wins over what is remembered for each port.
+  if (commandLine.rs485.enabled) mainWindow.SetRs485(commandLine.rs485);
   if (commandLine.connect) mainWindow.ConnectAtStart();
   if (!commandLine.configFile.empty()) mainWindow.OpenAtStart(commandLine.configFile);
   mainWindow.ListPortsWith([] { return orna::ListSerialPorts(); });

@@ -54,6 +54,19 @@ void PortMemory::SetUnit(const std::string& device, int unit) {
   if (unit != 0) units.emplace_back(device, unit);
 }
 
+Rs485Options PortMemory::Rs485For(const std::string& device) const {
+  for (const auto& [path, delayUs] : rs485) {
+    if (path == device) return {true, delayUs};
+  }
+  return {};
+}
+
+void PortMemory::SetRs485(const std::string& device, const Rs485Options& options) {
+  std::erase_if(rs485, [&](const auto& entry) { return entry.first == device; });
+  if (options.enabled && !LooksLikeNetworkLine(device))
+    rs485.emplace_back(device, options.rtsDelayUs);
+}
+
 void PortMemory::UseNetworkLine(const RememberedLine& line) {
   std::erase_if(networkLines,
                 [&](const RememberedLine& entry) { return entry.address == line.address; });
@@ -99,6 +112,8 @@ PortMemory ReadPortMemory(const std::string& file) {
                memory.networkLines.size() < static_cast<std::size_t>(kRememberedNetworkLines) &&
                memory.FindNetworkLine(port) == nullptr) {
       memory.networkLines.push_back({port, number});
+    } else if (SplitEntry(line, "rs485", 0, kMaxRtsDelayUs, number, port)) {
+      memory.SetRs485(port, {true, number});
     }
   }
   return memory;
@@ -111,6 +126,8 @@ bool WritePortMemory(const std::string& file, const PortMemory& memory) {
   for (const auto& [device, unit] : memory.units) text << "unit " << unit << " " << device << "\n";
   for (const RememberedLine& line : memory.networkLines)
     text << "line " << line.replyWaitMs << " " << line.address << "\n";
+  for (const auto& [device, delayUs] : memory.rs485)
+    text << "rs485 " << delayUs << " " << device << "\n";
   std::error_code ec;
   fs::create_directories(fs::path(file).parent_path(), ec);
   const std::string temporary = file + ".new";

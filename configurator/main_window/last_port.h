@@ -8,11 +8,14 @@
 // differently. Then one line each:
 //   unit N PATH        the unit to identify at on PATH (0: whoever answers)
 //   line MS ADDRESS    a network line used, with its extra reply wait
+//   rs485 US PATH      PATH drives the RS-485 direction, with US of RTS delay
 // A line the program does not understand is dropped.
 
 #include <functional>
 #include <string>
 #include <vector>
+
+#include "link/rs485_direction.h"
 
 namespace orna {
 
@@ -31,10 +34,15 @@ struct PortMemory {
   std::string lastPort;
   std::vector<std::pair<std::string, int>> units;  // (device, unit 1..247)
   std::vector<RememberedLine> networkLines;        // newest first
+  std::vector<std::pair<std::string, int>> rs485;  // (device, RTS delay us)
 
   // The unit chosen for `device`; 0 (identify at unit 0) when none was.
   int UnitFor(const std::string& device) const;
   void SetUnit(const std::string& device, int unit);
+  // The RS-485 direction control chosen for `device`; off when none was.
+  Rs485Options Rs485For(const std::string& device) const;
+  // Off forgets the device's entry; a network line never has one.
+  void SetRs485(const std::string& device, const Rs485Options& options);
   // `line` becomes the newest; an older entry of the same address goes.
   void UseNetworkLine(const RememberedLine& line);
   // The remembered entry of `address`; nullptr when there is none.

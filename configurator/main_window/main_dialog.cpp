@@ -1,10 +1,12 @@
 #include "main_window/main_dialog.h"
 
+#include "link/line_address.h"
 #include "link/whole_number.h"
 #include "main_window/about_dialog.h"
 #include "main_window/connection_status.h"
 #include "main_window/last_port.h"
 #include "main_window/network_line_dialog.h"
+#include "main_window/port_settings_dialog.h"
 #include "resources/main_dialog_ids.h"
 #include "resources/menu_ids.h"
 
@@ -32,6 +34,7 @@ const CMainDlg::CommandEntry CMainDlg::kMessageMap[] = {
     {kMonitoringEnabledRadio, &CMainDlg::OnMonitoringEnabled},
     {kMonitoringDisabledRadio, &CMainDlg::OnMonitoringDisabled},
     {kCmdTraffic, &CMainDlg::OnTraffic},
+    {kCmdPortSettings, &CMainDlg::OnPortSettings},
 };
 
 CMainDlg::CMainDlg(AppContext& context) : ui::Dialog(kMainDialog), ctx_(context) {}
@@ -110,8 +113,20 @@ std::string CMainDlg::ChosenDevice() const {
 }
 
 void CMainDlg::ShowUnitOfPort() {
-  const int unit = memory_.UnitFor(ChosenDevice());
+  const std::string device = ChosenDevice();
+  const int unit = memory_.UnitFor(device);
   Wnd().SetSelection(kUnitList, unit == 0 ? 0 : unit - kFirstUnit + 1);
+  // The device server at a network line's far end drives its direction.
+  Wnd().EnableMenuCommand(kCmdPortSettings, !device.empty() && !LooksLikeNetworkLine(device));
+}
+
+void CMainDlg::OnPortSettings() {
+  const std::string device = ChosenDevice();
+  if (device.empty() || LooksLikeNetworkLine(device) || ctx_.port.IsOpen()) return;
+  CPortSettingsDlg dialog(memory_.Rs485For(device));
+  if (ctx_.host.RunModal(dialog) != ui::IDOK) return;
+  memory_.SetRs485(device, dialog.Options());
+  SaveMemory();
 }
 
 void CMainDlg::UnitChosen() {
@@ -202,6 +217,7 @@ bool CMainDlg::OpenPort(const char* failureText, const char* failureCaption) {
   const std::optional<RememberedLine> line =
       found != nullptr ? std::optional<RememberedLine>(*found) : std::nullopt;
   ctx_.networkReplyWaitMs = replyWaitOption_.value_or(line ? line->replyWaitMs : 0);
+  ctx_.port.SetRs485(rs485Option_.value_or(memory_.Rs485For(device)));
   if (ctx_.port.Open(ctx_.comPortIndex, kLineFlags8N1, ctx_.baudIndex) == 0) {
     // Nothing is listed while the line is in use; the poll has it alone.
     WatchPorts(false);
@@ -218,7 +234,10 @@ bool CMainDlg::OpenPort(const char* failureText, const char* failureCaption) {
   box.caption = failureCaption;
   box.icon = ui::Icon::Error;
   // Which device, and why: missing, permission (and the group to join), busy.
-  box.detail = ctx_.port.LastOpenError().Describe();
+  const OpenError& error = ctx_.port.LastOpenError();
+  box.detail = error.Describe();
+  if (error.kind == OpenFailure::NoDirectionControl)
+    box.detail += std::string("\n") + kNoDirectionControlAdvice;
   Wnd().MessageBox(box);
   return false;
 }

@@ -33,6 +33,10 @@ inline constexpr const char* kAdapterRemovedNote = "window: the adapter was remo
 inline constexpr const char* kAdapterBackNote = "window: the adapter is back, identifying again";
 inline constexpr const char* kOpenPortErrorText = "Error opening COMPORT...";
 inline constexpr const char* kOpenPortErrorCaption = "Error";
+// What to do when the chosen port cannot drive the RS-485 direction.
+inline constexpr const char* kNoDirectionControlAdvice =
+    "Turn off \"RS-485 direction control (RTS)\" under File > Port Settings\u2026 for this "
+    "port (and start without --rs485), or choose the port of an adapter that can.";
 inline constexpr const char* kDownloadPortErrorText =
     "Error opening the COM port.\nSettings could not be downloaded.";
 inline constexpr const char* kDownloadPortErrorCaption = "COM Port Error";
@@ -74,6 +78,9 @@ class CMainDlg : public ui::Dialog {
   // The reply wait of every network line, whatever the line's own setting
   // says (--reply-wait).
   void SetReplyWait(int milliseconds) { replyWaitOption_ = milliseconds; }
+  // RS-485 direction control on every port, whatever is remembered for
+  // it (--rs485).
+  void SetRs485(const Rs485Options& options) { rs485Option_ = options; }
 
  private:
   using Handler = void (CMainDlg::*)();
@@ -110,6 +117,7 @@ class CMainDlg : public ui::Dialog {
   void OnFileOpen();
   void OnFileSaveAs();
   void OnTraffic();
+  void OnPortSettings();
   bool InFileView() const;
   // The port list timer runs exactly while the port is closed.
   void WatchPorts(bool on);
@@ -134,6 +142,7 @@ class CMainDlg : public ui::Dialog {
   PortMemory memory_;
   PortSelector::Presence presence_;
   std::optional<int> replyWaitOption_;
+  std::optional<Rs485Options> rs485Option_;
   std::string startPort_;
   bool watchingPorts_ = false;
   bool connectAtStart_ = false;

@@ -16,6 +16,7 @@ const DialogTemplate* FindDialogTemplate(int id) {
       &resources::PortMonitorDialogTemplate,
       &resources::PortParamsDialogTemplate,
       &resources::PortParams12DialogTemplate,
+      &resources::PortSettingsDialogTemplate,
       &resources::QosDialogTemplate,
       &resources::SignalStrengthDialogTemplate,
   };

@@ -12,6 +12,7 @@ const ui::DialogTemplate& Advanced12DialogTemplate();
 const ui::DialogTemplate& MainDialogTemplate();
 const ui::DialogTemplate& ModbusAddressDialogTemplate();
 const ui::DialogTemplate& NetworkLineDialogTemplate();
+const ui::DialogTemplate& PortSettingsDialogTemplate();
 const ui::DialogTemplate& PortMonitorDialogTemplate();
 const ui::DialogTemplate& PortParamsDialogTemplate();
 const ui::DialogTemplate& PortParams12DialogTemplate();

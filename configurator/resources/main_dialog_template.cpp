@@ -173,6 +173,8 @@ std::vector<MenuItemTemplate> MainMenu() {
                  {.text = "Save &As...", .command = kCmdFileSaveAs, .shortcut = "Ctrl+Shift+S"},
                  {"Download", kCmdDownload},
                  {},
+                 {"Port Settings\u2026", kCmdPortSettings},
+                 {},
                  {.text = "E&xit", .command = kCmdExit, .shortcut = "Ctrl+Q"}}},
       {.text = "S&etup",
        .items = {{"Port Parameters", kCmdPortParameters},

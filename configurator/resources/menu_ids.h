@@ -9,6 +9,8 @@ inline constexpr int kMainMenu = 128;
 inline constexpr int kCmdFileOpen = 57601;
 inline constexpr int kCmdFileSaveAs = 57604;
 inline constexpr int kCmdDownload = 32780;
+// How the chosen local port drives its line; greyed for a network line.
+inline constexpr int kCmdPortSettings = 32791;
 inline constexpr int kCmdExit = 57665;
 
 // Setup

@@ -97,6 +97,39 @@ TEST(LastPort, UnitsAndNetworkLinesAreKeptBesideTheLastPort) {
   EXPECT_EQ(again.networkLines, memory.networkLines);
 }
 
+// RS-485 direction control per local port: written and read back beside the
+// rest; a file from before it has none, and entries out of range or naming
+// a network line are dropped.
+TEST(LastPort, Rs485SettingsAreKeptPerLocalPort) {
+  testing::TempDir dir;
+  const std::string file = dir.File("last-port");
+  std::ofstream(file) << "/dev/ttyS0\nunit 3 /dev/ttyS0\nline 0 tcp://cabinet:4001\n";
+  PortMemory memory = ReadPortMemory(file);
+  EXPECT_FALSE(memory.Rs485For("/dev/ttyS0").enabled);
+  EXPECT_EQ(memory.UnitFor("/dev/ttyS0"), 3);
+
+  memory.SetRs485("/dev/ttyUSB0", {true, 500});
+  memory.SetRs485("/dev/ttyS1", {true, 0});
+  memory.SetRs485("tcp://cabinet:4001", {true, 10});
+  ASSERT_TRUE(WritePortMemory(file, memory));
+  PortMemory again = ReadPortMemory(file);
+  EXPECT_EQ(again.rs485,
+            (std::vector<std::pair<std::string, int>>{{"/dev/ttyUSB0", 500}, {"/dev/ttyS1", 0}}));
+  EXPECT_EQ(again.units, memory.units);
+  EXPECT_EQ(again.networkLines, memory.networkLines);
+  again.SetRs485("/dev/ttyUSB0", {});
+  EXPECT_FALSE(again.Rs485For("/dev/ttyUSB0").enabled);
+
+  std::ofstream(file, std::ios::app) << "rs485 1000001 /dev/ttyS2\n"
+                                        "rs485 -1 /dev/ttyS3\n"
+                                        "rs485 10 tcp://cabinet:4001\n"
+                                        "rs485 10 ttyS4\n"
+                                        "rs485 1000000 /dev/ttyS5\n";
+  EXPECT_EQ(ReadPortMemory(file).rs485,
+            (std::vector<std::pair<std::string, int>>{
+                {"/dev/ttyUSB0", 500}, {"/dev/ttyS1", 0}, {"/dev/ttyS5", 1000000}}));
+}
+
 // Only a port named on the command line keeps the remembered one unused.
 TEST(LastPort, CommandLineSaysWhetherItNamedAPort) {
   const struct {

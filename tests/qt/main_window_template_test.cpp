@@ -122,7 +122,9 @@ struct MenuEntry {
 TEST_F(MainWindowTemplate, MenuBarHasEveryPositionWithEveryCommand) {
   // View comes after the positions the logic greys, so they keep their numbers.
   const std::vector<MenuEntry> expected = {
-      {"&File", {res::kCmdFileOpen, res::kCmdFileSaveAs, res::kCmdDownload, 0, res::kCmdExit}},
+      {"&File",
+       {res::kCmdFileOpen, res::kCmdFileSaveAs, res::kCmdDownload, 0, res::kCmdPortSettings, 0,
+        res::kCmdExit}},
       {"S&etup",
        {res::kCmdPortParameters, res::kCmdPortMonitoring, res::kCmdAdvancedFeatures,
         res::kCmdQosSettings, res::kCmdSaveToNonVolatile, res::kCmdFactoryDefaults,

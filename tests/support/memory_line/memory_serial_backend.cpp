@@ -74,4 +74,11 @@ void MemorySerialBackend::Close() {
   vanished_ = false;
 }
 
+bool MemorySerialBackend::SetRs485(const Rs485Options& options, std::string& error) {
+  rs485Asked_ = options;
+  if (!options.enabled || rs485Refusal_.empty()) return true;
+  error = rs485Refusal_;
+  return false;
+}
+
 }  // namespace orna

@@ -35,6 +35,11 @@ class MemorySerialBackend : public SerialBackend {
   void Vanish() { vanished_ = true; }
   bool Vanished() const { return vanished_; }
   void FailNextWrite() { failNextWrite_ = true; }
+  // RS-485 direction control is refused with `why`, as by a device
+  // without RS-485 mode or RTS.
+  void RefuseRs485(std::string why) { rs485Refusal_ = std::move(why); }
+  // The options of the last open.
+  const Rs485Options& Rs485Asked() const { return rs485Asked_; }
 
   bool IsOpen() const { return !openDevice_.empty(); }
   const std::string& OpenDevice() const { return openDevice_; }
@@ -49,6 +54,7 @@ class MemorySerialBackend : public SerialBackend {
   bool Write(const std::uint8_t* data, std::size_t length) override;
   bool WaitForInput(int timeoutMs) override;
   void Close() override;
+  bool SetRs485(const Rs485Options& options, std::string& error) override;
 
  private:
   std::set<std::string> devices_;
@@ -61,6 +67,8 @@ class MemorySerialBackend : public SerialBackend {
   WaitHandler onWait_;
   bool vanished_ = false;
   bool failNextWrite_ = false;
+  Rs485Options rs485Asked_;
+  std::string rs485Refusal_;
 };
 
 }  // namespace orna
