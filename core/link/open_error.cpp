@@ -12,7 +12,9 @@ const char* Reason(OpenFailure kind) {
     case OpenFailure::Busy: return "the port is in use by another program.";
     case OpenFailure::AlreadyOpen: return "the port is already open.";
     case OpenFailure::BadLineSettings: return "the line settings could not be applied.";
-    case OpenFailure::Network: return "";
+    // The detail says it all: the place and what went wrong there, or why
+    // the line cannot have its direction driven.
+    case OpenFailure::Network:
     case OpenFailure::NoDirectionControl: return "";
     case OpenFailure::Other: break;
   }
