@@ -8,8 +8,8 @@ two that holds every byte D ms in each direction. orna-configurator runs on
 the offscreen platform, connects at start (--connect) and polls for the
 chosen time with its frame trace in a file.
 
-From the trace: connect to live (the program's start to the first poll
-answered), the gaps between polls (median, p95, max), how each poll's reply
+From the trace (its times count from the program's start): the first
+request (the identification), connect to live (the first poll answered), the gaps between polls (median, p95, max), how each poll's reply
 was taken (answered; missed: the next request went out first; late: bytes
 that came after their tick and were set aside; bad: any other reading), and
 whether the window said "The switch is not responding". From the
@@ -139,6 +139,7 @@ def run_case(bindir, work, line, rfc2217, delay_ms, reply_wait, seconds):
         shown = [row.strip() for row in f if row.strip()]
     return {
         "live": first_answer_ms(rows),
+        "first_request": next((ms for ms, direction, _ in rows if direction.startswith("tx")), None),
         "polls": len(polls),
         "gaps": gaps,
         "answered": sum(1 for _, how in polls if how == "answered"),
@@ -168,7 +169,7 @@ def main():
     try:
         print(f"orna-switch-sim --line-rate {args.line_rate} --turnaround-ms {args.turnaround_ms}; "
               f"{args.seconds:.0f} s each; milliseconds; poll gaps from the program's trace")
-        print(f"{'line, delay each way':<22} {'wait':>5} {'to live':>8} {'polls':>5} {'gap med/p95/max':>17} "
+        print(f"{'line, delay each way':<22} {'wait':>5} {'1st tx':>6} {'to live':>8} {'polls':>5} {'gap med/p95/max':>17} "
               f"{'answered':>8} {'missed':>6} {'late':>4} {'bad':>3} {'sim seen/answered':>17}  shown")
         for name, rfc2217, delay, wait in CASES:
             r = run_case(bindir, work, line, rfc2217, delay, wait, args.seconds)
@@ -180,7 +181,7 @@ def main():
                 shown.append(f"program ended ({r['ended']})")
             shown += r["stderr"][:3]
             live = f"{r['live']}" if r["live"] is not None else "never"
-            print(f"{name:<22} {wait if wait is not None else '-':>5} {live:>8} {r['polls']:>5} "
+            print(f"{name:<22} {wait if wait is not None else '-':>5} {str(r['first_request']):>6} {live:>8} {r['polls']:>5} "
                   f"{statistics.median(gaps):>5.0f}/{percentile(gaps, 0.95):>4}/{max(gaps):>4}  "
                   f"{r['answered']:>8} {r['missed']:>6} {r['late']:>4} {r['bad']:>3} "
                   f"{r['requests']:>8}/{r['sim_answered']:<8}  {'; '.join(shown) or 'nothing wrong'}")
