@@ -19,7 +19,10 @@ simulator's --request-log: the requests it saw and answered.
 
 A poll's reply is read on the tick after it went out (250 ms), so a round
 trip of two delays plus the line's own time above a tick needs --reply-wait:
-the cases at 150 ms run without it (to show why) and with 250 ms (one tick).
+the cases at 150 ms run without it and with 250 ms (one tick), those at
+250 ms without it and with 500 ms. The line's own allowance comes from the
+round trip the kernel sees, which ends at the proxy here as it would at an
+SSH tunnel's local end: the delay behind it shows only in the replies.
 """
 import argparse
 import os
@@ -49,6 +52,8 @@ CASES = [
     ("rfc2217, 0 ms", True, 0, None),
     ("rfc2217, 30 ms", True, 30, None),
     ("rfc2217, 150 ms", True, 150, 250),
+    ("raw, 250 ms", False, 250, None),
+    ("raw, 250 ms", False, 250, 500),
 ]
 
 
