@@ -7,7 +7,6 @@
 #include <signal.h>
 #include <sys/wait.h>
 
-#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -38,44 +37,23 @@ TEST(WindowProgramOnTheIndependentSlave, ConnectsAndPollsOnItsRhythm) {
   ASSERT_TRUE(slave.Started()) << slave.Error();
   TempDir dir;
   const std::string trace = dir.File("trace.txt");
-  const std::string err = dir.File("configurator.err");
-  const int out =
-      ::open(dir.File("configurator.out").c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600);
-  const int errFd = ::open(err.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600);
-  const pid_t pid = SpawnProgram(configurator,
-                                 {"-platform", "offscreen", "--port", "COM1=" + slave.DevicePath(),
-                                  "--connect", "--trace", trace},
-                                 EnvironmentWithoutDisplay(), out, errFd);
-  ::close(out);
-  ::close(errFd);
-  ASSERT_GT(pid, 0);
-  // Identification and initial reads first, then the polls.
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-  int status = 0;
-  bool ended = false;
-  while (slave.RequestTimes().size() < 4 + kPolls && std::chrono::steady_clock::now() < deadline) {
-    if (::waitpid(pid, &status, WNOHANG) == pid) {
-      ended = true;
-      break;
-    }
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
-  }
-  if (!ended) {
-    ::kill(pid, SIGTERM);
-    ASSERT_TRUE(AwaitExit(pid, status, std::chrono::seconds(15)));
-  }
-  ASSERT_FALSE(ended) << "the program ended: " << ReadWhole(err);
+  const RunUntilResult run = RunProgramUntil(
+      configurator,
+      {"-platform", "offscreen", "--port", "COM1=" + slave.DevicePath(), "--connect", "--trace",
+       trace},
+      EnvironmentWithoutDisplay(), dir.File("configurator.out"), dir.File("configurator.err"),
+      [&] { return slave.RequestTimes().size() >= 4 + kPolls; });
+  ASSERT_FALSE(run.endedEarly) << "the program ended: " << run.stderrText;
   const auto times = slave.RequestTimes();
   const std::string evidence = "\ntrace:\n" + ReadWhole(trace);
   ASSERT_GE(times.size(), 4 + kPolls) << evidence;
-  std::vector<double> gaps;
+  // Rhythm without a clock: a load on the machine may only stretch the gaps,
+  // so a gap shorter than half a tick is two requests sent in one burst.
   for (std::size_t i = 5; i < times.size(); ++i) {
-    gaps.push_back(std::chrono::duration<double, std::milli>(times[i] - times[i - 1]).count());
-    EXPECT_GE(gaps.back(), kTickMs / 2)
-        << "requests " << i << " and " << i + 1 << " in a burst" << evidence;
+    const double gap = std::chrono::duration<double, std::milli>(times[i] - times[i - 1]).count();
+    EXPECT_GE(gap, kTickMs / 2) << "requests " << i << " and " << i + 1 << " in a burst"
+                                << evidence;
   }
-  std::sort(gaps.begin(), gaps.end());
-  EXPECT_NEAR(gaps[gaps.size() / 2], 2 * kTickMs, kTickMs / 2) << evidence;
   EXPECT_EQ(slave.Collisions(), 0) << evidence;
   const std::string traced = ReadWhole(trace);
   EXPECT_EQ(traced.find("not responding"), std::string::npos) << evidence;

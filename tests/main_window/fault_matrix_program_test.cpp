@@ -189,9 +189,13 @@ class FaultMatrix : public ::testing::Test {
   void RunTheProgramThroughTheFaults() {
     const std::string pathFile = dir_.File("device"), simErr = simErr_;
     // Port 3's link turns every 7 requests, so the image has news to catch up with.
+    // Full duplex: the requests sent while the switch is stopped wait in the
+    // pseudo-terminal and reach it together when it goes on; on a half-duplex
+    // line all but the first would meet its reply and go unlogged, and this
+    // test matches the program's trace to the log one request to one.
     const pid_t simulator = Spawn(simulator_,
                                   {"--path-file", pathFile, "--request-log", requestLog_,
-                                   "--fault-schedule", schedule_, "--flap", "3:7"},
+                                   "--fault-schedule", schedule_, "--flap", "3:7", "--full-duplex"},
                                   simErr);
     ASSERT_GT(simulator, 0);
     const auto deadline = Clock::now() + kWholeRunBound;

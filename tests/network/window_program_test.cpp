@@ -48,33 +48,13 @@ TEST(WindowProgramOnANetworkLine, ConnectsAndPollsOnItsRhythm) {
   SimulatorProcess sim({"--listen", "tcp://127.0.0.1:0", "--request-log", log});
   ASSERT_TRUE(sim.Started()) << sim.Error();
 
-  const std::string err = dir.File("configurator.err");
-  const int out =
-      ::open(dir.File("configurator.out").c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600);
-  const int errFd = ::open(err.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600);
-  const pid_t pid = SpawnProgram(configurator,
-                                 {"-platform", "offscreen", "--port", "COM1=" + sim.DevicePath(),
-                                  "--connect", "--trace", trace},
-                                 EnvironmentWithoutDisplay(), out, errFd);
-  ::close(out);
-  ::close(errFd);
-  ASSERT_GT(pid, 0);
-  // Identification and initial reads first, then the polls.
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-  int status = 0;
-  bool ended = false;
-  while (RequestTimes(log).size() < 4 + kPolls && std::chrono::steady_clock::now() < deadline) {
-    if (::waitpid(pid, &status, WNOHANG) == pid) {
-      ended = true;
-      break;
-    }
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
-  }
-  if (!ended) {
-    ::kill(pid, SIGTERM);
-    ASSERT_TRUE(AwaitExit(pid, status, std::chrono::seconds(15)));
-  }
-  ASSERT_FALSE(ended) << "the program ended: " << ReadWhole(err);
+  const RunUntilResult run = RunProgramUntil(
+      configurator,
+      {"-platform", "offscreen", "--port", "COM1=" + sim.DevicePath(), "--connect", "--trace",
+       trace},
+      EnvironmentWithoutDisplay(), dir.File("configurator.out"), dir.File("configurator.err"),
+      [&] { return RequestTimes(log).size() >= 4 + kPolls; });
+  ASSERT_FALSE(run.endedEarly) << "the program ended: " << run.stderrText;
   const auto times = RequestTimes(log);
   const std::string evidence = "\nrequests:\n" + ReadWhole(log) + "\ntrace:\n" + ReadWhole(trace);
   ASSERT_GE(times.size(), 4u + kPolls) << evidence;
@@ -109,30 +89,11 @@ TEST(WindowProgramOnANetworkLine, StartsOnTheRememberedLineAtItsUnit) {
   std::vector<std::string> env = EnvironmentWithoutDisplay();
   std::erase_if(env, [](const std::string& v) { return v.rfind("XDG_CONFIG_HOME=", 0) == 0; });
   env.push_back("XDG_CONFIG_HOME=" + dir.File("config"));
-  const std::string err = dir.File("configurator.err");
-  const int out =
-      ::open(dir.File("configurator.out").c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600);
-  const int errFd = ::open(err.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600);
-  const pid_t pid = SpawnProgram(
-      configurator, {"-platform", "offscreen", "--connect", "--trace", trace}, env, out, errFd);
-  ::close(out);
-  ::close(errFd);
-  ASSERT_GT(pid, 0);
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-  int status = 0;
-  bool ended = false;
-  while (RequestTimes(log).size() < 4 + 4 && std::chrono::steady_clock::now() < deadline) {
-    if (::waitpid(pid, &status, WNOHANG) == pid) {
-      ended = true;
-      break;
-    }
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
-  }
-  if (!ended) {
-    ::kill(pid, SIGTERM);
-    ASSERT_TRUE(AwaitExit(pid, status, std::chrono::seconds(15)));
-  }
-  ASSERT_FALSE(ended) << "the program ended: " << ReadWhole(err);
+  const RunUntilResult run =
+      RunProgramUntil(configurator, {"-platform", "offscreen", "--connect", "--trace", trace}, env,
+                      dir.File("configurator.out"), dir.File("configurator.err"),
+                      [&] { return RequestTimes(log).size() >= 4 + 4; });
+  ASSERT_FALSE(run.endedEarly) << "the program ended: " << run.stderrText;
   const auto times = RequestTimes(log);
   const std::string evidence = "\nrequests:\n" + ReadWhole(log) + "\ntrace:\n" + ReadWhole(trace);
   ASSERT_GE(times.size(), 8u) << evidence;

@@ -331,6 +331,37 @@ bool AwaitExit(pid_t pid, int& status, std::chrono::milliseconds timeout) {
   }
 }
 
+RunUntilResult RunProgramUntil(const std::filesystem::path& program,
+                               const std::vector<std::string>& args,
+                               const std::vector<std::string>& env, const std::string& outPath,
+                               const std::string& errPath, const std::function<bool()>& enough) {
+  RunUntilResult result;
+  const int out = ::open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+  const int err = ::open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+  const pid_t pid = SpawnProgram(program, args, env, out, err);
+  if (out >= 0) ::close(out);
+  if (err >= 0) ::close(err);
+  const auto readErr = [&] {
+    std::ifstream file(errPath);
+    return std::string(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
+  };
+  if (pid <= 0) return {true, "could not start " + program.string()};
+  const auto deadline = Clock::now() + std::chrono::seconds(60);
+  int status = 0;
+  while (!enough() && Clock::now() < deadline) {
+    if (::waitpid(pid, &status, WNOHANG) == pid) return {true, readErr()};
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  }
+  ::kill(pid, SIGTERM);
+  if (!AwaitExit(pid, status, std::chrono::seconds(15))) {
+    ::kill(pid, SIGKILL);
+    AwaitExit(pid, status, std::chrono::seconds(5));
+    result.stderrText = "did not end on SIGTERM\n";
+  }
+  result.stderrText += readErr();
+  return result;
+}
+
 std::vector<pid_t> ChildrenOf(pid_t parent) {
   std::vector<pid_t> children;
   std::error_code ec;

@@ -9,6 +9,7 @@
 
 #include <chrono>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -53,6 +54,19 @@ pid_t SpawnProgram(const std::filesystem::path& program, std::vector<std::string
 // Reaps `pid` once it has ended, waiting at most `timeout`. False while it
 // still runs.
 bool AwaitExit(pid_t pid, int& status, std::chrono::milliseconds timeout);
+
+// Runs `program` (the window program, offscreen) with its output in
+// OUT_PATH and ERR_PATH until `enough()` holds or a minute passes, then ends
+// it with SIGTERM. False when it ended by itself before that: `stderrText`
+// then says why.
+struct RunUntilResult {
+  bool endedEarly = false;
+  std::string stderrText;
+};
+RunUntilResult RunProgramUntil(const std::filesystem::path& program,
+                               const std::vector<std::string>& args,
+                               const std::vector<std::string>& env, const std::string& outPath,
+                               const std::string& errPath, const std::function<bool()>& enough);
 
 // /proc/PID/NAME, whole; empty when the process is gone.
 std::string ReadProcFile(pid_t pid, const char* name);
