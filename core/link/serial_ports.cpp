@@ -131,14 +131,6 @@ std::string SerialPortInfo::Description() const {
   return text;
 }
 
-std::string SerialPortInfo::Label() const {
-  std::string text = path;
-  if (fs::path(path).filename() != tty) text += " (" + tty + ")";
-  const std::string description = Description();
-  if (!description.empty()) text += " - " + description;
-  return text;
-}
-
 std::vector<SerialPortInfo> ListSerialPorts(const std::string& root) {
   const fs::path base(root.empty() ? "/" : root);
   const fs::path sysRoot = base / "sys";

@@ -22,8 +22,6 @@ struct SerialPortInfo {
 
   // "FTDI FT232R USB UART (0403:6001)", or empty when nothing is known.
   std::string Description() const;
-  // One line for a list: the path, the tty it leads to, the description.
-  std::string Label() const;
   bool operator==(const SerialPortInfo&) const = default;
 };
 

@@ -150,21 +150,5 @@ TEST(SerialPortListTest, MissingFoldersGiveAnEmptyList) {
   EXPECT_TRUE(ListSerialPorts("/nonexistent/orna-device-root").empty());
 }
 
-TEST(SerialPortListTest, LabelsNameThePathTheTtyAndTheAdapter) {
-  const struct {
-    SerialPortInfo port;
-    const char* label;
-    // clang-format off
-  } cases[] = {
-      {{"/dev/serial/by-id/usb-FTDI_X-if00-port0", "ttyUSB0", "0403", "6001", "FTDI", "FT232R USB UART",
-        "/dev/ttyUSB0"},
-       "/dev/serial/by-id/usb-FTDI_X-if00-port0 (ttyUSB0) - FTDI FT232R USB UART, 0403:6001"},
-      {{"/dev/ttyUSB3", "ttyUSB3", "1a86", "7523", "", "", "/dev/ttyUSB3"}, "/dev/ttyUSB3 - USB 1a86:7523"},
-      {{"/dev/ttyS0", "ttyS0", "", "", "", "", "/dev/ttyS0"}, "/dev/ttyS0"},
-  };
-  // clang-format on
-  for (const auto& c : cases) EXPECT_EQ(c.port.Label(), c.label);
-}
-
 }  // namespace
 }  // namespace orna
