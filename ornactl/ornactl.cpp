@@ -38,6 +38,7 @@ std::unique_ptr<SwitchLine> CommandEnv::MakeLine() const {
   options.rs485 = {invocation.rs485, invocation.rtsDelayUs};
   options.observer = trace;
   options.stop = context.stop;
+  options.deviceRoot = context.deviceRoot;
   return std::make_unique<SwitchLine>(context.backend, context.clock, std::move(options));
 }
 

@@ -21,7 +21,7 @@ struct Context {
   std::function<const char*(const char*)> getenv;  // ORNA_COM1..ORNA_COM4
   std::ostream& out;                               // data
   std::ostream& err;                               // one line per message
-  std::string deviceRoot = "/";  // where `ports` finds /sys and /dev (a test's own tree)
+  std::string deviceRoot = "/";                    // where /sys and /dev are (a test's own tree)
   // Raised by a stop signal or a failed write; none: nothing asks to stop.
   StopRequest* stop = nullptr;
   bool outIsTerminal = false;  // data may be redrawn in place

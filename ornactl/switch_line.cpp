@@ -4,6 +4,7 @@
 
 #include "image/register_map.h"
 #include "link/line_address.h"
+#include "link/serial_ports.h"
 #include "ornactl/exit_codes.h"
 #include "settings/settings_table.h"
 
@@ -59,9 +60,10 @@ SwitchLine::SwitchLine(SerialBackend& backend, LineClock& clock, LineOptions opt
 }
 
 void SwitchLine::WaitForQuiet() {
-  quiet_ = WaitForQuietLine(link_, port_, clock_, QuietLineMs(options_.transaction.baudRate));
+  quiet_ = WaitForQuietLine(link_, port_, clock_, quietMs_);
   link_.Note((quiet_.quiet ? "line quiet after " : "line still busy after ") +
-             std::to_string(quiet_.waitedMs) + " ms" +
+             std::to_string(quiet_.waitedMs) + " ms (" + std::to_string(quietMs_) +
+             " ms of silence asked)" +
              (quiet_.discarded > 0 ? ", " + std::to_string(quiet_.discarded) + " bytes dropped"
                                    : std::string()));
 }
@@ -92,6 +94,11 @@ Outcome SwitchLine::Open() {
   port_.SetRs485(options_.rs485);
   deviceGone_ = port_.Open(portIndex_, kLineFlags8N1, kBaudIndex9600) != 0;
   if (!deviceGone_) {
+    const std::string& device = port_.Ports().DevicePath(portIndex_);
+    const int holdBackMs = LooksLikeNetworkLine(device)
+                               ? kNetworkHoldBackMs
+                               : AdapterHoldBackMs(device, options_.deviceRoot);
+    quietMs_ = QuietLineMs(options_.transaction.baudRate, holdBackMs);
     WaitForQuiet();
     return std::nullopt;
   }

@@ -44,6 +44,7 @@ struct LineOptions {
   EchoMode echo = EchoMode::Auto;  // --echo
   bool trailingByte = true;        // off: --no-trailing-byte
   Rs485Options rs485;              // --rs485, --rts-delay-us
+  std::string deviceRoot = "/";    // where sysfs tells what adapter a device is
 };
 
 // Counts the bytes read through it, so that a reply that never made sense
@@ -158,6 +159,7 @@ class SwitchLine : private ReplySink {
   bool writing_ = false;  // the transaction under way changes the switch
   int writesSent_ = 0;    // write requests that went out
   QuietLine quiet_;
+  int quietMs_ = 0;  // the silence that counts as a quiet line on this port
 };
 
 }  // namespace orna::ctl

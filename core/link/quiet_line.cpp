@@ -6,7 +6,9 @@
 
 namespace orna {
 
-int QuietLineMs(int baudRate) { return InterFrameSilenceMs(baudRate) + kQuietSettleMs; }
+int QuietLineMs(int baudRate, int holdBackMs) {
+  return InterFrameSilenceMs(baudRate) + holdBackMs + kQuietMarginMs;
+}
 
 QuietLine WaitForQuietLine(ModbusLink& link, CSerialPort& port, LineClock& clock, int quietMs,
                            int limitMs) {

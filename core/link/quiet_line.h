@@ -9,9 +9,12 @@
 
 namespace orna {
 
-// Beyond the 3.5-character silence between frames: a reply is not split
-// by more than this (the USB adapter's latency timer is 16 ms at most).
-inline constexpr int kQuietSettleMs = 20;
+// Beyond the 3.5-character silence and what the adapter may hold back: the
+// scheduler's slack in noticing a byte.
+inline constexpr int kQuietMarginMs = 2;
+// What a network line may hold back: the device server gathers what the
+// serial line brings before sending it on, and the network may delay it.
+inline constexpr int kNetworkHoldBackMs = 20;
 // A line that never falls quiet is used after this long all the same; the
 // reply check sorts out what comes.
 inline constexpr int kQuietLimitMs = 1000;
@@ -22,9 +25,10 @@ struct QuietLine {
   bool quiet = false;  // false: the limit ended the wait
 };
 
-// The silence that counts as a quiet line at `baudRate`: the 3.5-character
-// silence plus the settle.
-int QuietLineMs(int baudRate);
+// The silence that counts as a quiet line at `baudRate` when the adapter
+// (or device server) may keep received bytes for `holdBackMs`: a reply
+// still coming is split by no more than that.
+int QuietLineMs(int baudRate, int holdBackMs);
 
 // Waits until nothing has arrived for `quietMs`, dropping what comes
 // through the link (so a trace shows it), for at most `limitMs`.

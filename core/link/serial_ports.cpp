@@ -55,21 +55,27 @@ bool HasUart(const fs::path& ttyClassDir) {
   return error == std::errc{} && end == type.data() + type.size() && value != 0;
 }
 
-// Fills the USB fields from the nearest USB device above the tty's device
-// in sysfs, if there is one.
-void ReadUsbAttributes(const fs::path& sysRoot, SerialPortInfo& port) {
+// The nearest USB device above a tty's device in sysfs; empty when the tty
+// is not on USB (or sysfs has no device for it at all).
+fs::path UsbDeviceOf(const fs::path& sysRoot, const std::string& tty) {
   std::error_code ec;
-  fs::path dir = fs::canonical(sysRoot / "class/tty" / port.tty / "device", ec);
-  if (ec) return;
+  fs::path dir = fs::canonical(sysRoot / "class/tty" / tty / "device", ec);
+  if (ec) return {};
   const fs::path top = fs::weakly_canonical(sysRoot, ec);
   for (; !dir.empty() && dir != top && dir != dir.root_path(); dir = dir.parent_path()) {
-    if (!fs::exists(dir / "idVendor", ec)) continue;
-    port.vendorId = ReadAttribute(dir / "idVendor");
-    port.productId = ReadAttribute(dir / "idProduct");
-    port.manufacturer = ReadAttribute(dir / "manufacturer");
-    port.product = ReadAttribute(dir / "product");
-    return;
+    if (fs::exists(dir / "idVendor", ec)) return dir;
   }
+  return {};
+}
+
+// Fills the USB fields from the USB device above the tty, if there is one.
+void ReadUsbAttributes(const fs::path& sysRoot, SerialPortInfo& port) {
+  const fs::path dir = UsbDeviceOf(sysRoot, port.tty);
+  if (dir.empty()) return;
+  port.vendorId = ReadAttribute(dir / "idVendor");
+  port.productId = ReadAttribute(dir / "idProduct");
+  port.manufacturer = ReadAttribute(dir / "manufacturer");
+  port.product = ReadAttribute(dir / "product");
 }
 
 // Stable names of USB adapters, sorted; a link whose device has gone is no
@@ -150,6 +156,23 @@ std::vector<SerialPortInfo> ListSerialPorts(const std::string& root) {
     ports.push_back(std::move(port));
   }
   return ports;
+}
+
+int AdapterHoldBackMs(const std::string& device, const std::string& root) {
+  const fs::path sysRoot = fs::path(root.empty() ? "/" : root) / "sys";
+  std::error_code ec;
+  fs::path node = fs::canonical(device, ec);
+  if (ec) node = device;
+  const std::string tty = node.filename().string();
+  if (tty.empty()) return 0;
+  const std::string timer = ReadAttribute(sysRoot / "class/tty" / tty / "device/latency_timer");
+  int ms = 0;
+  const auto [end, error] = std::from_chars(timer.data(), timer.data() + timer.size(), ms);
+  if (!timer.empty() && error == std::errc{} && end == timer.data() + timer.size() && ms >= 0 &&
+      ms <= kMaxLatencyTimerMs) {
+    return ms;
+  }
+  return UsbDeviceOf(sysRoot, tty).empty() ? 0 : kUnknownUsbHoldBackMs;
 }
 
 }  // namespace orna

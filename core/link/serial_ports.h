@@ -29,4 +29,17 @@ struct SerialPortInfo {
 // it at a tree of its own). Paths returned start with `root`.
 std::vector<SerialPortInfo> ListSerialPorts(const std::string& root = "/");
 
+// What a USB adapter that does not say is taken to hold back: the latency
+// timer FTDI adapters start with.
+inline constexpr int kUnknownUsbHoldBackMs = 16;
+// The longest latency timer an FTDI adapter can be set to.
+inline constexpr int kMaxLatencyTimerMs = 255;
+
+// How long the adapter behind `device` may keep bytes it has received before
+// passing them on, in milliseconds: an FTDI adapter's latency timer (sysfs
+// latency_timer, which a technician may have lowered to 1), the FTDI default
+// for any other USB adapter, 0 for a built-in UART or a pseudo-terminal.
+// `device` may be a by-id link; `root` as for ListSerialPorts.
+int AdapterHoldBackMs(const std::string& device, const std::string& root = "/");
+
 }  // namespace orna

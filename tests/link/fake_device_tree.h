@@ -77,6 +77,14 @@ class FakeDeviceTree {
     if (!adapter.byIdName.empty()) LinkById(adapter.byIdName, "../../" + adapter.tty);
   }
 
+  // An FTDI adapter's latency timer, as its driver shows it beside the
+  // port's device (any text, to try what the file may hold).
+  void SetLatencyTimer(const FakeUsbAdapter& adapter, const std::string& text) {
+    const std::filesystem::path interface =
+        root_ / "sys/devices/pci0000:00/usb1" / ("1-" + adapter.tty) / (adapter.tty + "-1.0");
+    Write(interface / adapter.tty / "latency_timer", text);
+  }
+
   // Pulled out: udev takes the device node, the class entry and the by-id
   // link away. With `keepLink` the by-id link is left dangling, as it is for
   // a moment before udev catches up.

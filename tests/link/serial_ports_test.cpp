@@ -150,5 +150,41 @@ TEST(SerialPortListTest, MissingFoldersGiveAnEmptyList) {
   EXPECT_TRUE(ListSerialPorts("/nonexistent/orna-device-root").empty());
 }
 
+// How long the adapter behind a device may keep bytes back: what the
+// quiet-line wait before a program's first request must cover.
+TEST(AdapterHoldBackTest, FromTheLatencyTimerOrWhatKindOfPortItIs) {
+  struct Case {
+    const char* name;
+    const char* latencyTimer;  // nullptr: the adapter has no such file
+    int expected;
+  };
+  const Case cases[] = {
+      {"FTDI at its default", "16", 16},
+      {"FTDI lowered by the technician", "1", 1},
+      {"FTDI at its longest", "255", 255},
+      {"a driver that shows no timer", nullptr, kUnknownUsbHoldBackMs},
+      {"a timer beyond any FTDI's", "256", kUnknownUsbHoldBackMs},
+      {"a timer that is no number", "16ms", kUnknownUsbHoldBackMs},
+      {"an empty timer", "", kUnknownUsbHoldBackMs},
+      {"a negative timer", "-1", kUnknownUsbHoldBackMs},
+  };
+  for (const Case& c : cases) {
+    FakeDeviceTree tree;
+    tree.Plug(kFtdi);
+    if (c.latencyTimer != nullptr) tree.SetLatencyTimer(kFtdi, c.latencyTimer);
+    EXPECT_EQ(AdapterHoldBackMs(tree.Dev("ttyUSB0"), tree.Root()), c.expected) << c.name;
+    // The stable name leads to the same adapter.
+    EXPECT_EQ(AdapterHoldBackMs(tree.ById(kFtdi.byIdName), tree.Root()), c.expected) << c.name;
+  }
+
+  FakeDeviceTree tree;
+  tree.AddBuiltIn(0, 4);
+  tree.AddVirtualTty("tty1");
+  EXPECT_EQ(AdapterHoldBackMs(tree.Dev("ttyS0"), tree.Root()), 0) << "a built-in UART";
+  EXPECT_EQ(AdapterHoldBackMs(tree.Dev("tty1"), tree.Root()), 0) << "no device behind the tty";
+  EXPECT_EQ(AdapterHoldBackMs(tree.Dev("ttyUSB9"), tree.Root()), 0) << "no such device";
+  EXPECT_EQ(AdapterHoldBackMs("", tree.Root()), 0) << "no name at all";
+}
+
 }  // namespace
 }  // namespace orna

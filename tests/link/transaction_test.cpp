@@ -273,20 +273,22 @@ TEST_F(TransactionTest, AReplyFromAUnitNoSwitchHasIsFinal) {
 }
 
 TEST_F(TransactionTest, TheQuietLineWaitDropsWhatArrivesUntilTheLineIsQuiet) {
-  // Bytes at 5, 15 and 30 ms; quiet is 24 ms at 9600 baud.
+  // Bytes at 5, 15 and 30 ms; behind an adapter that holds bytes back for
+  // 16 ms, quiet is 22 ms at 9600 baud.
   due.push_back({5, {1, 2, 3}});
   due.push_back({15, {4}});
   due.push_back({30, {5, 6}});
-  const QuietLine quiet = WaitForQuietLine(link, port, clock, QuietLineMs(9600));
+  ASSERT_EQ(QuietLineMs(9600, 16), 22);
+  const QuietLine quiet = WaitForQuietLine(link, port, clock, QuietLineMs(9600, 16));
   EXPECT_TRUE(quiet.quiet);
   EXPECT_EQ(quiet.discarded, 6);
-  EXPECT_EQ(quiet.waitedMs, 30 + 24);
+  EXPECT_EQ(quiet.waitedMs, 30 + 22);
   EXPECT_EQ(backend.Pending(), 0U);
 }
 
 TEST_F(TransactionTest, TheQuietLineWaitEndsOnALineThatNeverFallsQuiet) {
   for (int at = 1; at < 3000; at += 10) due.push_back({at, {0x55}});
-  const QuietLine quiet = WaitForQuietLine(link, port, clock, QuietLineMs(9600), 500);
+  const QuietLine quiet = WaitForQuietLine(link, port, clock, QuietLineMs(9600, 16), 500);
   EXPECT_FALSE(quiet.quiet);
   EXPECT_GE(quiet.waitedMs, 500);
   EXPECT_LT(quiet.waitedMs, 520);

@@ -145,6 +145,7 @@ RunResult InProcessSwitch::Run(const std::vector<std::string>& args) {
   context.outIsTerminal = outIsTerminal;
   context.in = &in;
   context.inIsTerminal = inputIsTerminal;
+  context.deviceRoot = deviceRoot;
   PollStopSignal();
   RunResult result;
   result.code = RunOrnactl(args, context);

@@ -76,6 +76,8 @@ class InProcessSwitch {
   bool outIsTerminal = false;
   std::string input;
   bool inputIsTerminal = false;
+  // Where the program looks for /sys (a test's own tree).
+  std::string deviceRoot = "/";
   MemorySerialBackend& Backend() { return backend_; }
   TestClock& Clock() { return clock_; }
   std::map<std::string, std::string>& Environment() { return environment_; }

@@ -6,7 +6,9 @@
 
 #include "image/register_map.h"
 #include "in_process_switch.h"
+#include "link/serial_ports.h"
 #include "ornactl/exit_codes.h"
+#include "tests/link/fake_device_tree.h"
 #include "tests/support/test_frames.h"
 
 namespace orna::ctl::testing {
@@ -114,20 +116,54 @@ TEST(RealAdapters, ALateReplyOfAnEarlierRunIsNotTheIdentification) {
   EXPECT_EQ(identifications, 2);
 }
 
-TEST(RealAdapters, BytesOnTheLineBeforeTheFirstRequestAreWaitedOut) {
-  // A reply still trickling in from an earlier run when the port opens:
-  // the first request goes out only once the line has been quiet.
-  InProcessSwitch line;
-  line.DeliverAfter(5, SwitchReply({1, 3, 4, 0, 1, 0, 2}));
-  line.DeliverAfter(20, SwitchReply({1, 3, 4, 0, 1, 0, 2}));
-  std::int64_t firstRequestAt = -1;
-  line.onRequest = [&line, &firstRequestAt](std::size_t number, const SeenRequest&) {
-    if (number == 1) firstRequestAt = line.Clock().now;
+TEST(RealAdapters, TheQuietLineWaitCoversWhatTheAdapterHoldsBack) {
+  // A reply still coming in from an earlier run when the port opens, split
+  // as the adapter passes it on: its second half comes as much later as
+  // the adapter may keep bytes back. The first request goes out only once
+  // that has passed too, so neither half is taken as an answer (the
+  // identification is asked once), and no later than the wait needs.
+  struct Case {
+    const char* name;
+    const char* latencyTimer;  // FTDI's sysfs timer; nullptr: another USB adapter
+    bool usb;                  // false: a built-in UART
+    int holdBackMs;
   };
-  const RunResult result = line.Run({"identify"});
-  EXPECT_EQ(result.code, kExitDone) << result.err;
-  // Quiet for 24 ms (3.5 characters and the settle) after the last byte.
-  EXPECT_GE(firstRequestAt, 20 + 24);
+  const Case cases[] = {
+      {"FTDI at its default latency", "16", true, 16},
+      {"FTDI lowered to 1 ms", "1", true, 1},
+      {"a USB adapter that does not say", nullptr, true, kUnknownUsbHoldBackMs},
+      {"a built-in UART", nullptr, false, 0},
+  };
+  for (const Case& c : cases) {
+    orna::testing::FakeDeviceTree tree;
+    std::string device;
+    if (c.usb) {
+      tree.Plug(orna::testing::kFtdi);
+      if (c.latencyTimer != nullptr) tree.SetLatencyTimer(orna::testing::kFtdi, c.latencyTimer);
+      device = tree.Dev("ttyUSB0");
+    } else {
+      tree.AddBuiltIn(0, 4);
+      device = tree.Dev("ttyS0");
+    }
+    InProcessSwitch line;
+    line.deviceRoot = tree.Root();
+    line.Backend().AddDevice(device);
+    const Bytes stale = SwitchReply({1, 3, 4, 0, 1, 0, 2});
+    const std::int64_t secondHalfAt = 5 + c.holdBackMs;
+    line.DeliverAfter(5, Bytes(stale.begin(), stale.begin() + 4));
+    line.DeliverAfter(secondHalfAt, Bytes(stale.begin() + 4, stale.end()));
+    std::int64_t firstRequestAt = -1;
+    line.onRequest = [&line, &firstRequestAt](std::size_t number, const SeenRequest&) {
+      if (number == 1) firstRequestAt = line.Clock().now;
+    };
+    const RunResult result = line.Run({"-p", device, "identify"});
+    EXPECT_EQ(result.code, kExitDone) << c.name << ": " << result.err;
+    EXPECT_EQ(line.SeenRequests().size(), 1U) << c.name;
+    // 4 ms is 3.5 characters at 9600 baud; the program adds as much again
+    // between frames and a little to spare.
+    EXPECT_GE(firstRequestAt, secondHalfAt + 4 + c.holdBackMs) << c.name;
+    EXPECT_LE(firstRequestAt, secondHalfAt + 4 + c.holdBackMs + 10) << c.name;
+  }
 }
 
 }  // namespace
