@@ -22,11 +22,15 @@ stage() {
   timings+=("$(printf '%5d s  %s' $((SECONDS - start)) "$name")")
 }
 
+# Most tests wait on lines, programs and timers rather than the processor,
+# so twice as many run at once as there are cores (on two cores: 134 s
+# instead of 205, under the sanitizers 280-300 s instead of 393; the few
+# that need the machine to themselves are marked to run alone).
 run_suite() {
   local dir=$1; shift
   cmake -S . -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DORNA_WERROR=ON "$@"
   cmake --build "$dir" -j "$jobs"
-  ctest --test-dir "$dir" --output-on-failure -j "$jobs"
+  ctest --test-dir "$dir" --output-on-failure -j "$((jobs * 2))"
 }
 
 stage "Build and test" run_suite build
