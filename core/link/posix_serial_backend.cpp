@@ -161,7 +161,7 @@ bool PosixSerialBackend::Write(const std::uint8_t* data, std::size_t length) {
 }
 
 bool PosixSerialBackend::SetRs485(const Rs485Options& options, std::string& error) {
-  rs485Mode_ = Rs485Mode::Off;
+  ReleaseRs485Mode();
   rtsDelayUs_ = options.rtsDelayUs;
   if (!options.enabled) return true;
   if (!fd_.Valid()) {
@@ -169,7 +169,7 @@ bool PosixSerialBackend::SetRs485(const Rs485Options& options, std::string& erro
     return false;
   }
   FdRs485Device device(fd_.Get());
-  rs485Mode_ = ChooseRs485Mode(device, options, devicePath_, error);
+  rs485Mode_ = ChooseRs485Mode(device, options, devicePath_, error, kernelRs485Before_);
   return rs485Mode_ != Rs485Mode::Off;
 }
 
@@ -193,9 +193,17 @@ bool PosixSerialBackend::WriteAll(const std::uint8_t* data, std::size_t length) 
   return true;
 }
 
+void PosixSerialBackend::ReleaseRs485Mode() {
+  if (fd_.Valid()) {
+    FdRs485Device device(fd_.Get());
+    ReleaseRs485(device, rs485Mode_, kernelRs485Before_);
+  }
+  rs485Mode_ = Rs485Mode::Off;
+}
+
 void PosixSerialBackend::Close() {
   blockAt_ = blockEnd_ = 0;
-  rs485Mode_ = Rs485Mode::Off;
+  ReleaseRs485Mode();
   if (!fd_.Valid()) return;
   ::ioctl(fd_.Get(), TIOCNXCL);
   ::flock(fd_.Get(), LOCK_UN);

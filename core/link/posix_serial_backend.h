@@ -45,6 +45,8 @@ class PosixSerialBackend : public SerialBackend {
   bool Refill();
   std::size_t Buffered() const { return blockEnd_ - blockAt_; }
   bool WriteAll(const std::uint8_t* data, std::size_t length);
+  // Puts the kernel's RS-485 settings back if direction control changed them.
+  void ReleaseRs485Mode();
 
   UniqueFd fd_;
   // The port is read in blocks; ReadByte hands them out a byte at a time.
@@ -55,6 +57,7 @@ class PosixSerialBackend : public SerialBackend {
   bool lost_ = false;
   bool lossReported_ = false;
   Rs485Mode rs485Mode_ = Rs485Mode::Off;
+  KernelRs485 kernelRs485Before_;  // what the kernel's RS-485 mode was before ours
   int rtsDelayUs_ = 0;
   std::string devicePath_;
 };

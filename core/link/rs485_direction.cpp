@@ -13,10 +13,13 @@
 namespace orna {
 
 Rs485Mode ChooseRs485Mode(Rs485Device& device, const Rs485Options& options,
-                          const std::string& devicePath, std::string& error) {
+                          const std::string& devicePath, std::string& error, KernelRs485& before) {
   if (!options.enabled) return Rs485Mode::Off;
-  const int delayMs = (options.rtsDelayUs + 999) / 1000;
-  const int kernel = device.EnableKernelRs485(delayMs, delayMs);
+  const auto delayMs = static_cast<std::uint32_t>((options.rtsDelayUs + 999) / 1000);
+  int kernel = device.ReadKernelRs485(before);
+  if (kernel == 0) {
+    kernel = device.WriteKernelRs485({SER_RS485_ENABLED | SER_RS485_RTS_ON_SEND, delayMs, delayMs});
+  }
   if (kernel == 0) return Rs485Mode::Kernel;
   // Receiving is the resting state: RTS low.
   const int rts = device.SetRts(false);
@@ -26,6 +29,10 @@ Rs485Mode ChooseRs485Mode(Rs485Device& device, const Rs485Options& options,
           "); a pseudo-terminal or an adapter without RTS cannot. Use an RS-485 adapter that "
           "switches direction by itself and leave --rs485 off.";
   return Rs485Mode::Off;
+}
+
+void ReleaseRs485(Rs485Device& device, Rs485Mode mode, const KernelRs485& before) {
+  if (mode == Rs485Mode::Kernel) device.WriteKernelRs485(before);
 }
 
 bool WriteWithRts(Rs485Device& device, int rtsDelayUs, const std::function<bool()>& write) {
@@ -46,11 +53,18 @@ std::string Rs485OnNetworkLineError(const std::string& address) {
          "--rs485 off, or set the device server's port to RS-485.";
 }
 
-int FdRs485Device::EnableKernelRs485(int delayBeforeMs, int delayAfterMs) {
+int FdRs485Device::ReadKernelRs485(KernelRs485& settings) {
   serial_rs485 conf{};
-  conf.flags = SER_RS485_ENABLED | SER_RS485_RTS_ON_SEND;
-  conf.delay_rts_before_send = static_cast<std::uint32_t>(delayBeforeMs);
-  conf.delay_rts_after_send = static_cast<std::uint32_t>(delayAfterMs);
+  if (::ioctl(fd_, TIOCGRS485, &conf) != 0) return errno;
+  settings = {conf.flags, conf.delay_rts_before_send, conf.delay_rts_after_send};
+  return 0;
+}
+
+int FdRs485Device::WriteKernelRs485(const KernelRs485& settings) {
+  serial_rs485 conf{};
+  conf.flags = settings.flags;
+  conf.delay_rts_before_send = settings.delayBeforeMs;
+  conf.delay_rts_after_send = settings.delayAfterMs;
   return ::ioctl(fd_, TIOCSRS485, &conf) == 0 ? 0 : errno;
 }
 

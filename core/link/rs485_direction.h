@@ -27,13 +27,25 @@ struct Rs485Options {
 // Who drives the line's direction once RS-485 is on.
 enum class Rs485Mode { Off, Kernel, RtsToggle };
 
+// A port's RS-485 settings in the kernel (its serial_rs485 flags and
+// delays): read before the program turns the mode on, and put back when it
+// closes the port, so the next program finds the port as it was.
+struct KernelRs485 {
+  std::uint32_t flags = 0;
+  std::uint32_t delayBeforeMs = 0;
+  std::uint32_t delayAfterMs = 0;
+  bool operator==(const KernelRs485&) const = default;
+};
+
 // The device operations direction control uses; the real one works on a
 // file descriptor, a test's records the calls.
 class Rs485Device {
  public:
   virtual ~Rs485Device() = default;
-  // Turns the kernel's RS-485 mode on; an errno value, 0 on success.
-  virtual int EnableKernelRs485(int delayBeforeMs, int delayAfterMs) = 0;
+  // The kernel's RS-485 settings (TIOCGRS485, TIOCSRS485); an errno value,
+  // 0 on success.
+  virtual int ReadKernelRs485(KernelRs485& settings) = 0;
+  virtual int WriteKernelRs485(const KernelRs485& settings) = 0;
   // Sets the RTS line; an errno value, 0 on success.
   virtual int SetRts(bool on) = 0;
   // Waits until all written bytes have left the port.
@@ -43,9 +55,15 @@ class Rs485Device {
 
 // Picks the mode for `device` and prepares it (RTS dropped, so the line is
 // free for replies). Off with a sentence for the user in `error` when
-// neither the kernel nor RTS control works.
+// neither the kernel nor RTS control works. In the kernel's mode, `before`
+// holds the settings to put back with ReleaseRs485.
 Rs485Mode ChooseRs485Mode(Rs485Device& device, const Rs485Options& options,
-                          const std::string& devicePath, std::string& error);
+                          const std::string& devicePath, std::string& error, KernelRs485& before);
+
+// Leaves the port as direction control found it: the kernel's RS-485
+// settings put back after its mode (RTS toggling leaves RTS dropped after
+// every request already). Best effort: a device that has gone is let be.
+void ReleaseRs485(Rs485Device& device, Rs485Mode mode, const KernelRs485& before);
 
 // Sends one request with RTS raised around it; `write` puts the bytes out.
 bool WriteWithRts(Rs485Device& device, int rtsDelayUs, const std::function<bool()>& write);
@@ -57,7 +75,8 @@ std::string Rs485OnNetworkLineError(const std::string& address);
 class FdRs485Device final : public Rs485Device {
  public:
   explicit FdRs485Device(int fd) : fd_(fd) {}
-  int EnableKernelRs485(int delayBeforeMs, int delayAfterMs) override;
+  int ReadKernelRs485(KernelRs485& settings) override;
+  int WriteKernelRs485(const KernelRs485& settings) override;
   int SetRts(bool on) override;
   bool Drain() override;
   void SleepUs(int us) override;

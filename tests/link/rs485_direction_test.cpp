@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include <linux/serial.h>
+
 #include "link/posix_serial_backend.h"
 #include "link/rs485_direction.h"
 #include "link/serial_port.h"
@@ -17,12 +19,25 @@
 namespace orna {
 namespace {
 
+// Keeps the kernel's RS-485 settings as a driver would, and records every
+// call; `kernel` fails both RS-485 calls (ENOTTY: no such mode),
+// `kernelWrite` only the write (a driver that refuses the settings).
 class RecordingDevice final : public Rs485Device {
  public:
-  RecordingDevice(int kernelResult, int rtsResult) : kernel_(kernelResult), rts_(rtsResult) {}
-  int EnableKernelRs485(int before, int after) override {
-    calls.push_back("kernel " + std::to_string(before) + "/" + std::to_string(after));
+  RecordingDevice(int kernelResult, int rtsResult, int kernelWriteResult = 0)
+      : kernel_(kernelResult), rts_(rtsResult), kernelWrite_(kernelWriteResult) {}
+  int ReadKernelRs485(KernelRs485& settings) override {
+    calls.push_back("read kernel");
+    if (kernel_ == 0) settings = kernelSettings;
     return kernel_;
+  }
+  int WriteKernelRs485(const KernelRs485& settings) override {
+    calls.push_back(
+        std::string((settings.flags & SER_RS485_ENABLED) != 0 ? "kernel on " : "kernel off ") +
+        std::to_string(settings.delayBeforeMs) + "/" + std::to_string(settings.delayAfterMs));
+    const int result = kernel_ != 0 ? kernel_ : kernelWrite_;
+    if (result == 0) kernelSettings = settings;
+    return result;
   }
   int SetRts(bool on) override {
     calls.push_back(on ? "RTS on" : "RTS off");
@@ -34,10 +49,12 @@ class RecordingDevice final : public Rs485Device {
   }
   void SleepUs(int us) override { calls.push_back("sleep " + std::to_string(us)); }
   std::vector<std::string> calls;
+  KernelRs485 kernelSettings;  // what the driver holds now
 
  private:
   int kernel_;
   int rts_;
+  int kernelWrite_;
 };
 
 TEST(Rs485Direction, TheKernelFirstThenRtsThenAClearRefusal) {
@@ -45,26 +62,53 @@ TEST(Rs485Direction, TheKernelFirstThenRtsThenAClearRefusal) {
     const char* name;
     bool enabled;
     int kernel;
+    int kernelWrite;
     int rts;
     Rs485Mode mode;
     std::vector<std::string> calls;
   };
   // clang-format off
   const Case cases[] = {
-      {"off: the device is left alone",     false, 0,      0,      Rs485Mode::Off,       {}},
-      {"a driver with RS-485 mode",         true,  0,      0,      Rs485Mode::Kernel,    {"kernel 2/2"}},
-      {"no RS-485 mode: RTS, line released", true, ENOTTY, 0,      Rs485Mode::RtsToggle, {"kernel 2/2", "RTS off"}},
-      {"neither",                           true,  ENOTTY, ENOTTY, Rs485Mode::Off,       {"kernel 2/2", "RTS off"}},
+      {"off: the device is left alone",      false, 0,      0,      0,      Rs485Mode::Off,       {}},
+      {"a driver with RS-485 mode",          true,  0,      0,      0,      Rs485Mode::Kernel,    {"read kernel", "kernel on 2/2"}},
+      {"no RS-485 mode: RTS, line released", true,  ENOTTY, 0,      0,      Rs485Mode::RtsToggle, {"read kernel", "RTS off"}},
+      {"RS-485 settings refused: RTS",       true,  0,      EINVAL, 0,      Rs485Mode::RtsToggle, {"read kernel", "kernel on 2/2", "RTS off"}},
+      {"neither",                            true,  ENOTTY, 0,      ENOTTY, Rs485Mode::Off,       {"read kernel", "RTS off"}},
   };
   // clang-format on
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    RecordingDevice device(c.kernel, c.rts);
+    RecordingDevice device(c.kernel, c.rts, c.kernelWrite);
     std::string error;
-    EXPECT_EQ(ChooseRs485Mode(device, {c.enabled, 1500}, "/dev/ttyUSB0", error), c.mode);
+    KernelRs485 before;
+    EXPECT_EQ(ChooseRs485Mode(device, {c.enabled, 1500}, "/dev/ttyUSB0", error, before), c.mode);
     EXPECT_EQ(device.calls, c.calls);
     EXPECT_EQ(error.empty(), c.mode != Rs485Mode::Off || !c.enabled) << error;
   }
+}
+
+TEST(Rs485Direction, ThePortIsLeftAsItWasFound) {
+  // The kernel's settings come back when the port closes, whether RS-485
+  // was off before or set up otherwise; RTS toggling leaves nothing to undo.
+  const KernelRs485 found[] = {
+      {},
+      {SER_RS485_ENABLED | SER_RS485_RTS_AFTER_SEND, 5, 7},
+  };
+  for (const KernelRs485& before : found) {
+    RecordingDevice device(0, 0);
+    device.kernelSettings = before;
+    std::string error;
+    KernelRs485 kept;
+    ASSERT_EQ(ChooseRs485Mode(device, {true, 3000}, "/dev/ttyS1", error, kept), Rs485Mode::Kernel);
+    EXPECT_EQ(device.kernelSettings,
+              (KernelRs485{SER_RS485_ENABLED | SER_RS485_RTS_ON_SEND, 3, 3}));
+    ReleaseRs485(device, Rs485Mode::Kernel, kept);
+    EXPECT_EQ(device.kernelSettings, before) << "flags " << before.flags;
+  }
+  RecordingDevice toggled(ENOTTY, 0);
+  ReleaseRs485(toggled, Rs485Mode::RtsToggle, {});
+  ReleaseRs485(toggled, Rs485Mode::Off, {});
+  EXPECT_TRUE(toggled.calls.empty());
 }
 
 TEST(Rs485Direction, RtsIsRaisedAroundTheRequestAndDroppedOnceItHasLeft) {
