@@ -5,8 +5,11 @@
 #include <charconv>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <set>
 #include <string_view>
+
+#include "link/whole_number.h"
 
 namespace orna {
 namespace {
@@ -49,10 +52,7 @@ bool Classify(std::string_view name, int& kind, int& number) {
 bool HasUart(const fs::path& ttyClassDir) {
   std::error_code ec;
   if (!fs::exists(ttyClassDir / "device", ec)) return false;
-  const std::string type = ReadAttribute(ttyClassDir / "type");
-  int value = 0;
-  const auto [end, error] = std::from_chars(type.data(), type.data() + type.size(), value);
-  return error == std::errc{} && end == type.data() + type.size() && value != 0;
+  return ParseWholeNumber<int>(ReadAttribute(ttyClassDir / "type")).value_or(0) != 0;
 }
 
 // The nearest USB device above a tty's device in sysfs; empty when the tty
@@ -165,13 +165,9 @@ int AdapterHoldBackMs(const std::string& device, const std::string& root) {
   if (ec) node = device;
   const std::string tty = node.filename().string();
   if (tty.empty()) return 0;
-  const std::string timer = ReadAttribute(sysRoot / "class/tty" / tty / "device/latency_timer");
-  int ms = 0;
-  const auto [end, error] = std::from_chars(timer.data(), timer.data() + timer.size(), ms);
-  if (!timer.empty() && error == std::errc{} && end == timer.data() + timer.size() && ms >= 0 &&
-      ms <= kMaxLatencyTimerMs) {
-    return ms;
-  }
+  const std::optional<int> timer = ParseWholeNumber(
+      ReadAttribute(sysRoot / "class/tty" / tty / "device/latency_timer"), 0, kMaxLatencyTimerMs);
+  if (timer) return *timer;
   return UsbDeviceOf(sysRoot, tty).empty() ? 0 : kUnknownUsbHoldBackMs;
 }
 
